@@ -1,0 +1,43 @@
+# Helpers shared by every folder's CMakeLists.
+#
+# game_library(NAME DIR [DEPS ...]) builds a shared library from the .cpp files
+# of DIR (not its subfolders). Components register themselves from static
+# initialisers; a shared library runs them when it is loaded, so executables link
+# these libraries with game_link_whole(), which keeps every one of them needed.
+
+function(game_library name dir)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS "${dir}/*.cpp")
+  if(NOT sources)
+    # A folder without sources yet: an interface target keeps the graph valid.
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+    return()
+  endif()
+  add_library(${name} SHARED ${sources})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# Links libraries and keeps them loaded even when the executable names none of
+# their symbols, so that their self-registering components exist.
+function(game_link_whole target)
+  target_link_libraries(${target} PRIVATE ${ARGN})
+  target_link_options(${target} PRIVATE "LINKER:--no-as-needed")
+endfunction()
+
+# One test executable per folder of tests/.
+function(game_test name dir)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS "${dir}/*.cpp")
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${name} ${sources} ${CMAKE_SOURCE_DIR}/tests/support/TestMain.cpp)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  game_link_whole(${name} ${ARG_LIBS})
+  target_link_libraries(${name} PRIVATE test_support GTest::gtest GTest::gmock)
+  target_compile_definitions(${name} PRIVATE GAME_ASSETS_DIR="${GAME_ASSETS_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+endfunction()

@@ -1,0 +1,64 @@
+#include "tests/support/TestWorld.h"
+
+#include <fstream>
+#include <random>
+
+#include "engine/Application.h"
+#include "engine/Clock.h"
+#include "engine/Random.h"
+#include "engine/Resources.h"
+
+namespace testing_support {
+
+namespace fs = std::filesystem;
+
+void TestWorld::SetUp() {
+  previousAssets_ = engine::Resources::AssetsRoot();
+  log = std::make_shared<engine::MemoryLogSink>();
+  engine::Log::ClearSinks();
+  engine::Log::AddSink(log);
+  if (std::getenv("TEST_LOG_STDOUT")) engine::Log::AddSink(std::make_shared<engine::StdoutLogSink>());
+  auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = std::string(info->test_suite_name()) + "_" + info->name();
+  for (char& c : name) {
+    if (c == '/') c = '_';
+  }
+  fs::path base = fs::temp_directory_path() / ("game-tests-" + std::to_string(::getpid()));
+  dataDir = base / name / "data";
+  assetsDir = base / name / "assets";
+  fs::remove_all(base / name);
+  fs::create_directories(dataDir);
+  fs::create_directories(assetsDir);
+  engine::Clock::SetLocalOffsetForTests(0);
+  world = std::make_unique<engine::World>();
+  world->persistentDataPath = dataDir.string();
+  engine::Random::InitState(12345u);
+}
+
+void TestWorld::TearDown() {
+  world.reset();
+  engine::Clock::Reset();
+  engine::Resources::SetAssetsRoot(previousAssets_);
+  engine::Log::ClearSinks();
+  std::error_code ec;
+  fs::remove_all(dataDir.parent_path(), ec);
+}
+
+std::vector<engine::GameObject*> TestWorld::Spawn(const std::string& jsonArray) {
+  auto doc = std::make_shared<engine::TemplateDoc>();
+  doc->path = "test document";
+  doc->root = engine::Json::parse(jsonArray);
+  return world->SpawnDocument(doc->root, doc->path, doc);
+}
+
+void TestWorld::WriteAsset(const std::string& relative, const std::string& text) {
+  fs::path p = assetsDir / relative;
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << text;
+}
+
+void TestWorld::UseTestAssets() { engine::Resources::SetAssetsRoot(assetsDir.string()); }
+
+void TestWorld::UseGameAssets() { engine::Resources::SetAssetsRoot(GAME_ASSETS_DIR); }
+
+}  // namespace testing_support
