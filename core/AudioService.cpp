@@ -1,0 +1,3 @@
+#include "core/AudioService.h"
+
+AudioService::AudioService(std::shared_ptr<engine::AudioMixer> m) : mixer(std::move(m)) {}

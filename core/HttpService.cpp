@@ -1,0 +1,3 @@
+#include "core/HttpService.h"
+
+HttpService::HttpService() = default;
