@@ -171,7 +171,10 @@ class ComponentRegistry {
   template <class T>
   static bool Add(const char* name) {
     auto type = std::make_unique<ComponentType>();
-    type->name = name;
+    // Engine types are written without their namespace in documents.
+    std::string_view n = name;
+    if (n.substr(0, 8) == "engine::") n.remove_prefix(8);
+    type->name = std::string(n);
     type->type = typeid(T);
     if constexpr (!std::is_abstract_v<T>) {
       type->create = [] { return std::unique_ptr<Component>(new T()); };
