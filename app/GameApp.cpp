@@ -1,0 +1,159 @@
+#include "app/GameApp.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/ScriptRunner.h"
+#include "core/SaveManager.h"
+#include "core/Services.h"
+#include "engine/Application.h"
+#include "engine/Log.h"
+#include "engine/Random.h"
+#include "engine/Resources.h"
+#include "engine/Settings.h"
+#include "engine/World.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+volatile std::sig_atomic_t gStop = 0;
+void OnSignal(int) { gStop = 1; }
+
+bool ReadInt(const char* text, int& out) {
+  char* end = nullptr;
+  long v = std::strtol(text, &end, 10);
+  if (!end || *end != '\0') return false;
+  out = static_cast<int>(v);
+  return true;
+}
+
+bool LoadBuildScenes(engine::World& world) {
+  std::string text;
+  if (!engine::Resources::ReadAssetFile("scenes/build.json", text)) {
+    engine::Log::Error("No build scene list (scenes/build.json)");
+    return false;
+  }
+  try {
+    auto j = engine::Json::parse(text);
+    world.SetBuildScenes(j.at("scenes").get<std::vector<std::string>>());
+  } catch (const std::exception& e) {
+    engine::Log::Error(std::string("The build scene list is unreadable: ") + e.what());
+    return false;
+  }
+  return !world.buildScenes().empty();
+}
+}  // namespace
+
+GameOptions GameApp::ParseOptions(int argc, char** argv) {
+  GameOptions o;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&](const char* name) -> const char* {
+      if (i + 1 >= argc) {
+        o.errors.push_back(std::string(name) + " needs a value");
+        return nullptr;
+      }
+      return argv[++i];
+    };
+    if (a == "--help" || a == "-h") {
+      o.help = true;
+    } else if (a == "--headless") {
+      o.headless = true;
+    } else if (a == "--data-dir") {
+      if (auto* v = value("--data-dir")) o.dataDir = v;
+    } else if (a == "--assets") {
+      if (auto* v = value("--assets")) o.assetsDir = v;
+    } else if (a == "--script") {
+      if (auto* v = value("--script")) o.scriptPath = v;
+    } else if (a == "--screenshot") {
+      if (auto* v = value("--screenshot")) o.screenshotPath = v;
+    } else if (a == "--frames") {
+      if (auto* v = value("--frames"); v && (!ReadInt(v, o.frames) || o.frames < 0))
+        o.errors.push_back("--frames needs a number of frames");
+    } else if (a == "--seed") {
+      int seed = 0;
+      if (auto* v = value("--seed"); v && ReadInt(v, seed)) o.seed = static_cast<unsigned>(seed);
+    } else if (a == "--window-size") {
+      if (auto* v = value("--window-size")) {
+        if (std::sscanf(v, "%dx%d", &o.windowWidth, &o.windowHeight) != 2 || o.windowWidth < 64 ||
+            o.windowHeight < 64)
+          o.errors.push_back("--window-size needs WIDTHxHEIGHT");
+      }
+    } else {
+      o.errors.push_back("unknown option " + a);
+    }
+  }
+  return o;
+}
+
+std::string GameApp::HelpText() {
+  return "Usage: game [options]\n"
+         "  --headless           run without a window or sound device\n"
+         "  --data-dir DIR       keep the save file and settings in DIR\n"
+         "                       (default: " + DefaultDataDir() + ")\n"
+         "  --assets DIR         read the game data from DIR\n"
+         "  --frames N           run N frames, then exit\n"
+         "  --script FILE        play a script of commands (wait, tap, dump-profile, quit...)\n"
+         "  --screenshot FILE    write a PNG of the window at the end (window mode)\n"
+         "  --window-size WxH    the window's size (default 1280x720)\n"
+         "  --seed N             the random seed\n"
+         "  --help               show this text\n";
+}
+
+std::string GameApp::DefaultDataDir() {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/agents-vs-vorlin";
+  if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/agents-vs-vorlin";
+  return "./data";
+}
+
+int GameApp::Run(const GameOptions& options) {
+  if (options.help) {
+    std::printf("%s", HelpText().c_str());
+    return 0;
+  }
+  if (!options.errors.empty()) {
+    for (auto& e : options.errors) std::fprintf(stderr, "game: %s\n", e.c_str());
+    std::fprintf(stderr, "%s", HelpText().c_str());
+    return 2;
+  }
+  engine::Log::AddSink(std::make_shared<engine::StdoutLogSink>());
+  std::signal(SIGINT, OnSignal);
+  std::signal(SIGTERM, OnSignal);
+
+  if (!options.assetsDir.empty()) engine::Resources::SetAssetsRoot(options.assetsDir);
+  std::string dataDir = options.dataDir.empty() ? DefaultDataDir() : options.dataDir;
+  std::error_code ec;
+  fs::create_directories(dataDir, ec);
+  if (ec) {
+    engine::Log::Error("The data folder '" + dataDir + "' cannot be created: " + ec.message());
+    return 1;
+  }
+
+  ScriptRunner script;
+  if (!options.scriptPath.empty() && !script.LoadFile(options.scriptPath)) return 1;
+
+  int status = 0;
+  {
+    engine::World world;
+    world.persistentDataPath = dataDir;
+    engine::Settings::Load(engine::Resources::AssetsRoot(), dataDir);
+    engine::Random::InitState(options.seed ? options.seed : static_cast<unsigned>(std::time(nullptr)));
+    if (!LoadBuildScenes(world) || !world.LoadSceneImmediate(world.buildScenes()[0])) return 1;
+
+    const float frameTime = 1.f / 60.f;
+    for (int frame = 0; !gStop; ++frame) {
+      if (options.frames >= 0 && frame >= options.frames) break;
+      script.Tick();
+      if (script.quitRequested() || world.quitRequested) break;
+      if (!options.scriptPath.empty() && script.finished() && options.frames < 0) break;
+      world.Step(frameTime);
+    }
+    if (script.failed()) status = 1;
+    SaveManager::Flush();
+    Services::ResetAll();
+  }
+  SaveManager::Flush();
+  return status;
+}

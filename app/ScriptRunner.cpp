@@ -1,0 +1,108 @@
+#include "app/ScriptRunner.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "engine/Log.h"
+#include "engine/Text.h"
+
+std::map<std::string, ScriptRunner::Handler>& ScriptRunner::Commands() {
+  static std::map<std::string, Handler> commands;
+  return commands;
+}
+
+bool ScriptRunner::RegisterCommand(const std::string& name, Handler handler) {
+  Commands()[name] = std::move(handler);
+  return true;
+}
+
+bool ScriptRunner::LoadFile(const std::string& path) {
+  std::ifstream in(path);
+  if (!in) {
+    engine::Log::Error("Script file '" + path + "' could not be read");
+    failed_ = true;
+    return false;
+  }
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  LoadText(ss.str());
+  return true;
+}
+
+void ScriptRunner::LoadText(const std::string& text) {
+  std::istringstream in(text);
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    size_t start = line.find_first_not_of(" \t");
+    if (start == std::string::npos || line[start] == '#') continue;
+    lines_.emplace_back(number, line.substr(start));
+  }
+}
+
+bool ScriptRunner::ParseFloat(const std::string& s, float& out) {
+  try {
+    size_t used = 0;
+    out = std::stof(s, &used);
+    return used == s.size();
+  } catch (...) {
+    return false;
+  }
+}
+
+bool ScriptRunner::ParseInt(const std::string& s, int& out) {
+  try {
+    size_t used = 0;
+    out = std::stoi(s, &used);
+    return used == s.size();
+  } catch (...) {
+    return false;
+  }
+}
+
+void ScriptRunner::Tick() {
+  while (!quit_) {
+    if (waiting_) {
+      bool done = false;
+      try {
+        done = waiting_();
+      } catch (const std::exception& e) {
+        engine::Log::Error(std::string("Script wait failed: ") + e.what());
+        failed_ = true;
+        done = true;
+      }
+      if (!done) return;
+      waiting_ = nullptr;
+    }
+    if (next_ >= lines_.size()) return;
+    auto [number, line] = lines_[next_++];
+    std::istringstream words(line);
+    std::string name;
+    words >> name;
+    Args args;
+    std::string word;
+    while (words >> word) args.push_back(word);
+    auto it = Commands().find(name);
+    if (it == Commands().end()) {
+      engine::Log::Error(engine::Cat("Script line ", number, ": unknown command '", name, "'"));
+      failed_ = true;
+      continue;
+    }
+    engine::Log::Info(engine::Cat("Script: ", line));
+    Result r;
+    try {
+      r = it->second(*this, args);
+    } catch (const std::exception& e) {
+      r = Fail(e.what());
+    }
+    if (!r.ok) {
+      engine::Log::Error(engine::Cat("Script line ", number, " (", line, ") failed: ", r.error));
+      failed_ = true;
+      continue;
+    }
+    if (r.until) waiting_ = std::move(r.until);
+  }
+}

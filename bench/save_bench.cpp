@@ -1,0 +1,78 @@
+// The whole profile is rewritten after every kill: how long does one save take
+// on a profile with two campaigns of 5000 missions, and how long does loading it take?
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+
+#include "core/SaveFormat.h"
+#include "core/SaveManager.h"
+#include "engine/Log.h"
+#include "engine/World.h"
+
+namespace {
+
+Data BigProfile() {
+  Data d = Data::FirstStart();
+  for (int i = 0; i < 5000; ++i) {
+    d.agentMissionData->push_back({"Map_Canyon", i, 3 + i / 2, 30 + i, i < 120, i % 2 == 0, i % 10 == 0 && i > 0});
+    d.vorlinMissionData->push_back({"Map_Dunes", i, 3 + i / 2, 30 + i, i < 40, i % 10 == 0});
+  }
+  for (int i = 0; i < 30; ++i) d.vorlinPassData->push_back({i < 5});
+  d.AgentData->push_back({});
+  d.AgentData->back().name = "Scout";
+  d.AgentData->back().Damage = 400.5f;
+  d.AgentData->back().Health = 1000;
+  return d;
+}
+
+struct Env {
+  engine::World world;
+  Env() {
+    world.persistentDataPath = (std::filesystem::temp_directory_path() / "save-bench").string();
+    std::filesystem::create_directories(world.persistentDataPath);
+  }
+};
+
+void BM_Serialise(benchmark::State& state) {
+  Data d = BigProfile();
+  std::string out;
+  for (auto _ : state) {
+    out.clear();
+    save_format::AppendJson(out, d);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * out.size()));
+}
+BENCHMARK(BM_Serialise)->Unit(benchmark::kMillisecond);
+
+void BM_Scramble(benchmark::State& state) {
+  std::string json = save_format::ToJson(BigProfile());
+  std::string out;
+  for (auto _ : state) {
+    SaveManager::EncryptDecryptUtf8(json, out, 90);
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+BENCHMARK(BM_Scramble)->Unit(benchmark::kMillisecond);
+
+void BM_SaveAll(benchmark::State& state) {
+  Env env;
+  Data d = BigProfile();
+  for (auto _ : state) benchmark::DoNotOptimize(SaveManager::SaveData(d));
+}
+BENCHMARK(BM_SaveAll)->Unit(benchmark::kMillisecond);
+
+void BM_Load(benchmark::State& state) {
+  Env env;
+  SaveManager::SaveData(BigProfile());
+  for (auto _ : state) {
+    Data d = SaveManager::LoadData();
+    benchmark::DoNotOptimize(d.gameOpenCounter);
+  }
+}
+BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

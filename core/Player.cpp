@@ -1,0 +1,118 @@
+#include "core/Player.h"
+
+#include "core/GameStateMachine.h"
+#include "core/SaveManager.h"
+#include "core/SaveRecordsIO.h"
+#include "core/SceneLoader.h"
+#include "engine/Application.h"
+#include "engine/Log.h"
+#include "engine/Reflection.h"
+#include "engine/World.h"
+
+Player::~Player() = default;
+
+void Player::Awake() {
+  if (instance && instance.get() != this) {
+    // The first scene was loaded again: the profile of the run stays.
+    engine::Destroy(this);
+    return;
+  }
+  instance = this;
+  engine::DontDestroyOnLoad(gameObject());
+  data = SaveManager::LoadData();
+  if (!data.vorlinPassData || data.vorlinPassData->empty()) data.vorlinPassData = vorlinPassData;
+  if (!data.agentMissionData || data.agentMissionData->empty()) data.agentMissionData = agentMissionData;
+  if (!data.vorlinMissionData || data.vorlinMissionData->empty()) data.vorlinMissionData = vorlinMissionData;
+  GameOpenCounter();
+  engine::Application::SetTargetFrameRate(60);
+  data.playerData.experienceTotal = 2000;
+  SaveAll();
+}
+
+void Player::OnDestroy() {
+  if (instance.get() == this) SaveManager::Flush();
+}
+
+SaveTicket Player::SaveAll() { return SaveManager::SaveData(data); }
+
+bool Player::TryToBuy(int priceCash) {
+  if (data.playerData.cash < priceCash) return false;
+  data.playerData.cash -= priceCash;
+  // Coins are taken only when the purchase reached the disk.
+  if (!SaveManager::SaveData(data).Wait()) {
+    data.playerData.cash += priceCash;
+    engine::Log::Error("The purchase was cancelled: the profile could not be saved");
+    return false;
+  }
+  return true;
+}
+
+namespace {
+template <class List>
+int FactionLevel(const List& list) {
+  if (!list) {
+    engine::Log::Error("The mission list is missing");
+    return 0;
+  }
+  for (size_t i = 0;; ++i) {
+    if (i >= list->size()) return 0;
+    if (!(*list)[i].passed) return static_cast<int>(i);
+    if (list->back().passed) return static_cast<int>(list->size());
+  }
+}
+}  // namespace
+
+int Player::LastAvailableAgentMission() const { return FactionLevel(data.agentMissionData); }
+int Player::LastAvailableVorlinMission() const { return FactionLevel(data.vorlinMissionData); }
+
+void Player::SaveAgentMission() {
+  data.agentMissionData = agentMissionData;
+  SaveAll();
+}
+
+void Player::SaveVorlinMission() {
+  data.vorlinMissionData = vorlinMissionData;
+  SaveAll();
+}
+
+void Player::GameOpenCounter() {
+  data.gameOpenCounter += 1;
+  SaveAll();
+}
+
+void Player::LoadScene(GameSceneType map, bool isGameScene, bool isOnline, std::function<void()> callback,
+                       std::optional<MapPreferences> mapPreferences) {
+  std::string sceneName;
+  if (isGameScene) {
+    if (!mapSetup_) {
+      engine::Log::Error("MapSetup = NULL");
+      return;
+    }
+    MapPreferences prefs = mapPreferences ? *mapPreferences : mapSetup_->GetDefaultSetup(map);
+    mapSetup_->SetCurrentSetup(prefs);
+    sceneName = GameConstants::Scenes::GetGameScene(map);
+  } else {
+    sceneName = GameConstants::Scenes::GetMenuScene(map);
+  }
+  if (!stateMachine_) {
+    engine::Log::Error("The game has not started: no state machine for the scene request");
+    return;
+  }
+  stateMachine_->Enter<LoadSceneState, LoadScenePayload>(
+      LoadScenePayload(sceneName, isGameScene, isOnline, std::move(callback)));
+}
+
+void Player::Initialize(IRoutineRunner* routineRunner, std::shared_ptr<engine::AudioMixer> mixer,
+                        const std::string& blacklistPath) {
+  engine::Log::Error("INIT");
+  engine::Application::SetTargetFrameRate(60);
+  sceneLoader_ = std::make_unique<SceneLoader>(routineRunner);
+  stateMachine_ = std::make_unique<::GameStateMachine>(sceneLoader_.get(), mixer, routineRunner, blacklistPath);
+  mapSetup_ = std::make_unique<MapPrefsSetup>(Database::MapsSetup());
+}
+
+ENGINE_COMPONENT(Player) {
+  FIELD(agentMissionData);
+  FIELD(vorlinMissionData);
+  FIELD(vorlinPassData);
+}

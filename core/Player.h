@@ -1,0 +1,64 @@
+#pragma once
+// The player's profile: the live save record for the whole run, and the
+// operations every subsystem uses to save, spend coins, read the faction level
+// and request scene loads.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/GameConstants.h"
+#include "core/MapPreferences.h"
+#include "core/SaveManager.h"
+#include "core/SaveRecords.h"
+#include "engine/Component.h"
+
+namespace engine {
+class AudioMixer;
+}
+class GameStateMachine;
+class IRoutineRunner;
+
+class Player : public engine::Component {
+ public:
+  // The one live profile; the first to wake keeps it.
+  static inline engine::Ref<Player> instance;
+
+  // Scene lists that seed an empty save.
+  SharedList<AgentMissionData> agentMissionData = std::make_shared<std::vector<AgentMissionData>>();
+  SharedList<VorlinMissionData> vorlinMissionData = std::make_shared<std::vector<VorlinMissionData>>();
+  SharedList<VorlinPassData> vorlinPassData = std::make_shared<std::vector<VorlinPassData>>();
+
+  Data data;
+
+  ::GameStateMachine* GameStateMachine() const { return stateMachine_.get(); }
+  MapPrefsSetup* MapSetup() const { return mapSetup_.get(); }
+  GameSceneType CurrentSceneType = GameSceneType::OnlineRoom;
+
+  // Saves the whole profile. The main thread pays for a copy only; the ticket
+  // tells, when waited for, whether the file was written (failures are also
+  // logged at error level).
+  SaveTicket SaveAll();
+  // Pays and saves only when the balance suffices and the save succeeds.
+  bool TryToBuy(int priceCash);
+  int LastAvailableAgentMission() const;
+  int LastAvailableVorlinMission() const;
+  void SaveAgentMission();
+  void SaveVorlinMission();
+  void GameOpenCounter();
+  void SetUserDefaultVolume();
+  void LoadScene(GameSceneType map, bool isGameScene, bool isOnline, std::function<void()> callback = nullptr,
+                 std::optional<MapPreferences> mapPreferences = std::nullopt);
+  void Initialize(IRoutineRunner* routineRunner, std::shared_ptr<engine::AudioMixer> mixer,
+                  const std::string& blacklistPath);
+
+  void Awake() override;
+  void OnDestroy() override;
+  ~Player() override;
+
+ private:
+  std::unique_ptr<class SceneLoader> sceneLoader_;
+  std::unique_ptr<::GameStateMachine> stateMachine_;
+  std::unique_ptr<MapPrefsSetup> mapSetup_;
+};

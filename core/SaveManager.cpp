@@ -1,0 +1,353 @@
+#include "core/SaveManager.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "core/SaveFormat.h"
+#include "engine/Application.h"
+#include "engine/Clock.h"
+#include "engine/Log.h"
+#include "engine/Settings.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Writes the new content next to the file, flushes it, then renames it over the
+// old one: the rename is atomic on the same file system.
+bool WriteFileAtomically(const std::string& path, const std::string& bytes, std::string& error) {
+  std::string tmp = path + ".tmp";
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return false;
+  }
+  bool ok = WriteAll(fd, bytes) && ::fdatasync(fd) == 0;
+  if (!ok) error = std::strerror(errno);
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    error = std::strerror(errno);
+  }
+  if (ok && std::rename(tmp.c_str(), path.c_str()) != 0) {
+    ok = false;
+    error = std::strerror(errno);
+  }
+  if (!ok) ::unlink(tmp.c_str());
+  return ok;
+}
+
+void MoveAside(const std::string& path) {
+  auto seconds = std::chrono::duration_cast<std::chrono::seconds>(engine::Clock::UtcNow().time_since_epoch()).count();
+  std::string aside = path + ".broken-" + std::to_string(seconds);
+  std::error_code ec;
+  fs::rename(path, aside, ec);
+  if (ec) {
+    engine::Log::Error("Could not keep the unreadable save file aside: " + ec.message());
+  } else {
+    engine::Log::Warning("The unreadable save file was kept as " + aside);
+  }
+}
+
+}  // namespace
+
+std::string SaveManager::filePath() { return engine::Application::persistentDataPath() + "/save.data"; }
+
+int SaveManager::key() {
+  int k = engine::Settings::GetInt("saveKey", kDefaultKey);
+  if (k < 1 || k > 255) {
+    engine::Log::Error("Setting saveKey must lie between 1 and 255; using the default");
+    return kDefaultKey;
+  }
+  return k;
+}
+
+std::u16string SaveManager::EncryptDecrypt(const std::u16string& text) {
+  std::u16string out = text;
+  char16_t k = static_cast<char16_t>(key());
+  for (char16_t& unit : out) unit = static_cast<char16_t>(unit ^ k);
+  return out;
+}
+
+bool SaveManager::EncryptDecryptUtf8(const std::string& in, std::string& out, int k) {
+  out.clear();
+  const auto* p = reinterpret_cast<const unsigned char*>(in.data());
+  size_t n = in.size();
+  size_t i = 0;
+  // Fast path for the JSON text, which is almost all basic range: each byte is
+  // one unit and becomes one or two bytes.
+  out.resize(n * 2);
+  char* w = out.data();
+  while (i < n && p[i] < 0x80) {
+    unsigned v = p[i] ^ static_cast<unsigned>(k);
+    if (v < 0x80) {
+      *w++ = static_cast<char>(v);
+    } else {
+      *w++ = static_cast<char>(0xC0 | (v >> 6));
+      *w++ = static_cast<char>(0x80 | (v & 0x3F));
+    }
+    ++i;
+  }
+  out.resize(static_cast<size_t>(w - out.data()));
+  while (i < n) {
+    unsigned char c = p[i];
+    if (c < 0x80) {
+      AppendUtf8(out, static_cast<char32_t>(c ^ k));
+      ++i;
+      continue;
+    }
+    size_t len;
+    char32_t cp;
+    if ((c & 0xE0) == 0xC0) {
+      len = 2;
+      cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+      len = 3;
+      cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+      len = 4;
+      cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (i + len > n) return false;
+    for (size_t j = 1; j < len; ++j) {
+      if ((p[i + j] & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (p[i + j] & 0x3F);
+    }
+    if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) || cp > 0x10FFFF)
+      return false;
+    if (cp >= 0x10000) {
+      // Both halves of the surrogate pair change their low byte only.
+      char32_t v = cp - 0x10000;
+      char16_t hi = static_cast<char16_t>(0xD800 + (v >> 10));
+      char16_t lo = static_cast<char16_t>(0xDC00 + (v & 0x3FF));
+      hi = static_cast<char16_t>(hi ^ k);
+      lo = static_cast<char16_t>(lo ^ k);
+      AppendUtf8(out, 0x10000 + ((static_cast<char32_t>(hi) - 0xD800) << 10) + (lo - 0xDC00));
+    } else {
+      // Lone surrogates are not valid UTF-8; any other unit stays outside the
+      // surrogate range after the change of its low byte.
+      if (cp >= 0xD800 && cp <= 0xDFFF) return false;
+      AppendUtf8(out, cp ^ static_cast<char32_t>(k));
+    }
+    i += len;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------- the writer
+
+struct SaveTicket::State {
+  std::mutex mutex;
+  std::condition_variable done;
+  bool finished = false;
+  bool ok = false;
+};
+
+bool SaveTicket::Wait() const {
+  if (!state_) return false;
+  std::unique_lock lock(state_->mutex);
+  state_->done.wait(lock, [&] { return state_->finished; });
+  return state_->ok;
+}
+
+namespace {
+
+class SaveWriter {
+ public:
+  ~SaveWriter() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) thread_.join();
+  }
+
+  SaveTicket Enqueue(Data snapshot, std::string path, int key) {
+    auto ticket = std::make_shared<SaveTicket::State>();
+    {
+      std::lock_guard lock(mutex_);
+      if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+      if (!pending_) pending_ = std::make_unique<Job>();
+      // A newer copy replaces one that has not been written yet.
+      pending_->snapshot = std::move(snapshot);
+      pending_->path = std::move(path);
+      pending_->key = key;
+      pending_->tickets.push_back(ticket);
+    }
+    wake_.notify_all();
+    return SaveTicket(ticket);
+  }
+
+  void Flush() {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [&] { return !pending_ && !writing_; });
+  }
+
+ private:
+  struct Job {
+    Data snapshot;
+    std::string path;
+    int key = 0;
+    std::vector<std::shared_ptr<SaveTicket::State>> tickets;
+  };
+
+  void Run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [&] { return pending_ || stopping_; });
+      if (!pending_) return;
+      std::unique_ptr<Job> job = std::move(pending_);
+      writing_ = true;
+      lock.unlock();
+      bool ok = SaveManager::SaveDataNow(job->snapshot, job->path, job->key);
+      for (auto& t : job->tickets) {
+        std::lock_guard tl(t->mutex);
+        t->finished = true;
+        t->ok = ok;
+        t->done.notify_all();
+      }
+      lock.lock();
+      writing_ = false;
+      idle_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable idle_;
+  std::unique_ptr<Job> pending_;
+  bool writing_ = false;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+SaveWriter& Writer() {
+  static SaveWriter writer;
+  return writer;
+}
+
+template <class T>
+SharedList<T> CopyList(const SharedList<T>& list) {
+  return list ? std::make_shared<std::vector<T>>(*list) : nullptr;
+}
+
+}  // namespace
+
+Data SaveManager::DeepCopy(const Data& data) {
+  Data d = data;
+  d.AgentData = CopyList(data.AgentData);
+  d.VorlinData = CopyList(data.VorlinData);
+  d.agentMissionData = CopyList(data.agentMissionData);
+  d.vorlinMissionData = CopyList(data.vorlinMissionData);
+  d.vorlinPassData = CopyList(data.vorlinPassData);
+  d.promoList = CopyList(data.promoList);
+  d.taskList = CopyList(data.taskList);
+  return d;
+}
+
+SaveTicket SaveManager::SaveData(const Data& data) { return Writer().Enqueue(DeepCopy(data), filePath(), key()); }
+
+void SaveManager::Flush() { Writer().Flush(); }
+
+bool SaveManager::SaveDataNow(const Data& data, const std::string& path, int k) {
+  std::string json = save_format::ToJson(data);
+  std::string bytes;
+  EncryptDecryptUtf8(json, bytes, k);  // the writer emits valid UTF-8 only
+  std::string error;
+  bool ok;
+  if (failNextWriteForTests) {
+    failNextWriteForTests = false;
+    ok = false;
+    error = "No space left on device";
+  } else {
+    ok = WriteFileAtomically(path, bytes, error);
+  }
+  if (!ok) {
+    engine::Log::Error("The profile could not be saved: " + error);
+    return false;
+  }
+  engine::Log::Info(">>> Saved Data");
+  return true;
+}
+
+Data SaveManager::LoadData() {
+  Flush();
+  std::string path = filePath();
+  std::error_code ec;
+  if (!fs::exists(path, ec)) {
+    engine::Log::Info(">>> No file found");
+    Data d = Data::FirstStart();
+    SaveData(d);
+    return d;
+  }
+  std::string error;
+  {
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes;
+    if (in) {
+      std::ostringstream ss;
+      ss << in.rdbuf();
+      bytes = ss.str();
+    }
+    std::string text;
+    Data d;
+    if (!in) {
+      error = "unreadable file";
+    } else if (!EncryptDecryptUtf8(bytes, text, key())) {
+      error = "not UTF-8 text";
+    } else if (save_format::FromJson(text, d, error)) {
+      // Lists the game walks without checks are never missing.
+      if (!d.AgentData) d.AgentData = std::make_shared<std::vector<AgentData>>();
+      if (!d.VorlinData) d.VorlinData = std::make_shared<std::vector<VorlinData>>();
+      engine::Log::Info(">>> Loaded Data");
+      return d;
+    }
+  }
+  engine::Log::Info(">>> Error loading Data");
+  engine::Log::Error("The save file could not be read (" + error + ")");
+  MoveAside(path);
+  return Data::FirstStart();
+}
