@@ -98,6 +98,7 @@ void World::Step(float dt) {
   // Jobs from other threads and from asynchronous work.
   JobQueue::Job job;
   while (mainThreadJobs_->TryTake(job)) SafeCall(nullptr, "main-thread job", job);
+  for (EngineSystem* s : SortedSystems()) s->BeginFrame();
 
   RunPendingStarts();
 

@@ -25,6 +25,7 @@ class Component;
 class EngineSystem {
  public:
   virtual ~EngineSystem() = default;
+  virtual void BeginFrame() {}  // after main-thread jobs, before pending Starts (input, pointer events)
   virtual void FixedStep() {}   // after every component's FixedUpdate
   virtual void Update() {}      // after Update and routines
   virtual void LateUpdate() {}  // after LateUpdate
