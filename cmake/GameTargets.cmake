@@ -9,11 +9,11 @@ function(game_library name dir)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${dir}/*.cpp")
   if(NOT sources)
-    # A folder without sources yet: an interface target keeps the graph valid.
-    add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
-    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
-    return()
+    # A folder without sources yet still makes a real library, so its
+    # CMakeLists can add dependencies as usual.
+    set(placeholder "${CMAKE_BINARY_DIR}/placeholders/${name}.cpp")
+    file(WRITE "${placeholder}" "// ${name} has no sources yet\n")
+    set(sources "${placeholder}")
   endif()
   add_library(${name} SHARED ${sources})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})

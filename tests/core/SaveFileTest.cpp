@@ -1,0 +1,214 @@
+// The save file: its scramble, a round trip of every record, and what happens
+// to missing, unreadable, truncated and interrupted files.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+
+#include "core/SaveFormat.h"
+#include "core/SaveManager.h"
+#include "tests/core/CoreFixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+Data RichProfile() {
+  Data d = Data::FirstStart();
+  d.currentAgent = 1;
+  d.currentFraction = 1;
+  d.playerData.cash = 123456;
+  d.playerData.musicVolume = 0.1f;
+  d.playerData.sessionStartTime = 3.40282347e38f;
+  d.playerOnlineData.Nickname = "Élodie 忍者 🚀 \"quoted\" \\ back";
+  d.playerOnlineData.LookSensivity = 1.0f / 3.0f;
+  d.playerOnlineData.visitedSocialMedia = std::vector<std::uint8_t>{1, 0, 255};
+  d.playerOnlineData.UID = "uid-1";
+  d.boosters = {1, 2, 3, 4};
+  AgentData a;
+  a.id = 7;
+  a.isBuy = true;
+  a.name = "Scout";
+  a.visualName = "Scout Mk II";
+  a.priceCash = 1500;
+  a.GrantedFree = true;
+  a.UpgradePrice = 300;
+  a.Damage = 412.75f;
+  a.Health = 1e-7f;
+  a.Level = 3;
+  d.AgentData->push_back(a);
+  VorlinData v;
+  v.name = "Drone";
+  v.Damage = -0.0f;
+  d.VorlinData->push_back(v);
+  d.agentMissionData->push_back({"Map_Canyon", 0, 3, 30, true, false, false});
+  d.agentMissionData->push_back({"Map_Boss", 10, 10, 650, false, true, true});
+  d.vorlinMissionData->push_back({"Map_Dunes", 0, 3, 30, false, false});
+  d.vorlinPassData->push_back({true});
+  d.promoList = std::make_shared<std::vector<PromoList>>(std::vector<PromoList>{{"WELCOME", 500, true}});
+  d.taskList = std::make_shared<std::vector<Tasks>>(std::vector<Tasks>{{"https://example.org", 1, 100, false}});
+  d.gameOpenCounter = 42;
+  return d;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+class SaveFileTest : public CoreFixture {};
+
+TEST_F(SaveFileTest, ScrambleIsItsOwnInverseAndKeepsSurrogatePairs) {
+  std::u16string text = u"Hi \U0001F680 é";
+  EXPECT_EQ(SaveManager::EncryptDecrypt(SaveManager::EncryptDecrypt(text)), text);
+  EXPECT_EQ(SaveManager::EncryptDecrypt(u""), u"");
+  // The UTF-8 form agrees with the unit-by-unit scramble.
+  std::string scrambled, back;
+  ASSERT_TRUE(SaveManager::EncryptDecryptUtf8("Hi \xF0\x9F\x9A\x80 \xC3\xA9", scrambled, 90));
+  ASSERT_TRUE(SaveManager::EncryptDecryptUtf8(scrambled, back, 90));
+  EXPECT_EQ(back, "Hi \xF0\x9F\x9A\x80 \xC3\xA9");
+  EXPECT_FALSE(SaveManager::EncryptDecryptUtf8("\xC3", scrambled, 90));  // cut-off sequence
+}
+
+TEST_F(SaveFileTest, EveryRecordRoundTripsExactly) {
+  Data d = RichProfile();
+  ASSERT_TRUE(SaveManager::SaveData(d).Wait());
+  Data back = SaveManager::LoadData();
+  EXPECT_TRUE(back == d);
+  EXPECT_EQ(back.playerOnlineData.LastEnterTimeUtc, 2650467743999999999LL);
+  EXPECT_EQ(back.playerOnlineData.LookSensivity, 1.0f / 3.0f);
+  EXPECT_TRUE(log->Contains(">>> Loaded Data", engine::LogLevel::Info));
+  // Members appear in declaration order, compactly.
+  std::string json = save_format::ToJson(d);
+  EXPECT_EQ(json.rfind("{\"currentAgent\":1,\"currentVorlin\":0,\"currentAgentMission\":0,", 0), 0u);
+  EXPECT_EQ(json.find('\n'), std::string::npos);
+  EXPECT_LT(json.find("\"boosters\""), json.find("\"PlayEnteredTimes\""));
+}
+
+TEST_F(SaveFileTest, NonFiniteFloatsAndBrokenTextKeepTheFileReadable) {
+  Data d = Data::FirstStart();
+  d.playerOnlineData.LookSensivity = std::numeric_limits<float>::quiet_NaN();
+  d.playerOnlineData.SoundVolume = std::numeric_limits<float>::infinity();
+  d.playerOnlineData.Nickname = std::string("bad\xFF\xFE") + "name";
+  ASSERT_TRUE(SaveManager::SaveData(d).Wait());
+  Data back = SaveManager::LoadData();
+  EXPECT_TRUE(log->Contains(">>> Loaded Data"));
+  EXPECT_EQ(back.playerOnlineData.LookSensivity, 1.0f);  // the field's default
+  EXPECT_EQ(back.playerOnlineData.SoundVolume, 0.8f);
+  EXPECT_EQ(back.playerOnlineData.Nickname, "bad\xEF\xBF\xBD\xEF\xBF\xBDname");
+}
+
+TEST_F(SaveFileTest, MissingFileGivesSavedDefaults) {
+  Data d = SaveManager::LoadData();
+  SaveManager::Flush();
+  EXPECT_TRUE(log->Contains(">>> No file found"));
+  EXPECT_TRUE(fs::exists(SavePath()));
+  EXPECT_TRUE(d.playerData.firstInitAgent);
+  EXPECT_EQ(d.playerData.experienceTotal, 2000);
+  EXPECT_EQ(d.playerOnlineData.Nickname.substr(0, 6), "PLAYER");
+  int number = std::stoi(d.playerOnlineData.Nickname.substr(6));
+  EXPECT_GE(number, 1000);
+  EXPECT_LE(number, 9998);
+  EXPECT_FALSE(d.promoList);
+}
+
+TEST_F(SaveFileTest, UnreadableFilesAreKeptAsideAndReplacedByDefaults) {
+  ASSERT_TRUE(SaveManager::SaveData(RichProfile()).Wait());
+  std::string good = ReadFile(SavePath());
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  std::vector<Case> cases = {
+      {"truncated", good.substr(0, good.size() / 2)},
+      {"empty", ""},
+      {"not UTF-8", "\xFF\xFF\xFF"},
+      {"plain JSON under another key", "{\"currentAgent\":1}"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (auto& e : fs::directory_iterator(dataDir)) fs::remove(e.path());
+    std::ofstream(SavePath(), std::ios::binary) << c.bytes;
+    log->Clear();
+    Data d = SaveManager::LoadData();
+    EXPECT_TRUE(log->Contains(">>> Error loading Data"));
+    EXPECT_EQ(d.playerData.cash, 0);
+    int kept = 0;
+    for (auto& e : fs::directory_iterator(dataDir)) {
+      if (e.path().filename().string().rfind("save.data.broken-", 0) == 0) {
+        ++kept;
+        EXPECT_EQ(ReadFile(e.path().string()), c.bytes);
+      }
+    }
+    EXPECT_EQ(kept, 1);
+  }
+}
+
+TEST_F(SaveFileTest, AKillDuringSavesLeavesAReadableProfile) {
+  // A child saves as fast as it can and is killed at some moment; the file is
+  // then the old or the new profile, never a broken one.
+  std::string path = SavePath();
+  ASSERT_TRUE(SaveManager::SaveDataNow(RichProfile(), path, 90));
+  for (int round = 0; round < 5; ++round) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(fds[0]);
+      Data d = RichProfile();
+      for (int i = 0;; ++i) {
+        d.playerData.cash = i;
+        SaveManager::SaveDataNow(d, path, 90);
+        char tick = 1;
+        if (write(fds[1], &tick, 1) != 1) _exit(0);
+      }
+    }
+    close(fds[1]);
+    // Let the child finish a few saves, then kill it somewhere inside the next.
+    for (int saves = 0; saves < 3 + round * 2;) {
+      char tick;
+      if (read(fds[0], &tick, 1) == 1) ++saves;
+    }
+    kill(child, SIGKILL);
+    close(fds[0]);
+    waitpid(child, nullptr, 0);
+    log->Clear();
+    Data d = SaveManager::LoadData();
+    EXPECT_TRUE(log->Contains(">>> Loaded Data")) << "round " << round;
+    EXPECT_EQ(d.playerOnlineData.Nickname, RichProfile().playerOnlineData.Nickname);
+  }
+}
+
+TEST_F(SaveFileTest, AFailedWriteIsReportedAndLogged) {
+  SaveManager::failNextWriteForTests = true;
+  EXPECT_FALSE(SaveManager::SaveData(Data::FirstStart()).Wait());
+  EXPECT_TRUE(log->Contains("could not be saved", engine::LogLevel::Error));
+}
+
+TEST_F(SaveFileTest, RecordOperations) {
+  PlayerOnlineData p;
+  p.Nickname = "   ";
+  EXPECT_TRUE(p.IsNicknameEmpty());
+  p.Nickname = "a";
+  EXPECT_FALSE(p.IsNicknameEmpty());
+  Data d = Data::FirstStart();
+  d.agentMissionData->assign(3, AgentMissionData{});
+  for (auto& m : *d.agentMissionData) m.passed = true;
+  EXPECT_EQ(d.LastAvailableAgentMission(), 0);  // all passed
+  AgentData catalogue;
+  catalogue.Damage = 10;
+  AgentData copy = catalogue.Copy();
+  copy.Damage = 99;
+  copy.isBuy = true;
+  EXPECT_EQ(catalogue.Damage, 10);
+  EXPECT_FALSE(catalogue.isBuy);
+}

@@ -1,0 +1,215 @@
+// The start-up chain end to end in the headless engine, scene requests through
+// the state machine, the background return rule, the profile's operations.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "core/BaseInput.h"
+#include "core/AudioService.h"
+#include "core/CensorshipService.h"
+#include "core/GameBootstrapper.h"
+#include "core/GameFactory.h"
+#include "core/GameStateMachine.h"
+#include "core/HttpService.h"
+#include "core/MainThreadQueue.h"
+#include "core/Player.h"
+#include "engine/Clock.h"
+#include "engine/Settings.h"
+#include "tests/core/CoreFixture.h"
+
+using engine::LogLevel;
+
+class StartupTest : public CoreFixture {
+ protected:
+  void SetUp() override {
+    CoreFixture::SetUp();
+    UseTestAssets();
+    WriteAsset("scenes/Main.json", R"({"objects": [
+      {"name": "Player", "components": [{"type": "Player", "vorlinPassData": [{"isClaimed": false}, {"isClaimed": false}],
+                                         "agentMissionData": [{"mapName": "Map_A", "level": 0}]}]},
+      {"name": "Database", "components": [{"type": "Database", "mapsDataPath": "Data/MapPreferences"}]},
+      {"name": "GameBootstrapper", "components": [{"type": "GameBootstrapper", "blacklistFilePath": "chat/words.txt"}]}
+    ]})");
+    WriteAsset("scenes/OnlineRoom.json", R"({"objects": [{"name": "Room"}]})");
+    WriteAsset("resources/Data/MapPreferences.json", R"({"mapPreferences": [{"map": 0, "MaxPlayersOnMap": 20}]})");
+    world->SetBuildScenes({"Main", "OnlineRoom"});
+    engine::Clock::SetSource([this] { return now; });
+  }
+
+  // Loads the first scene as the app does and steps until the menu is up.
+  void Boot() {
+    ASSERT_TRUE(world->LoadSceneImmediate("Main"));
+    ASSERT_TRUE(Player::instance);
+    ASSERT_TRUE(world->StepUntil([] { return InGameLoop(); }, 30));
+  }
+  static bool InGameLoop() {
+    auto* m = Player::instance ? Player::instance->GameStateMachine() : nullptr;
+    return m && m->activeState == m->GetState<GameLoopState>();
+  }
+
+  engine::Clock::TimePoint now = engine::Clock::TimePoint(std::chrono::seconds(1'800'000'000));
+};
+
+TEST_F(StartupTest, FirstStartCreatesDefaultsRegistersServicesAndReachesTheMenu) {
+  Boot();
+  SaveManager::Flush();
+  EXPECT_TRUE(log->Contains("INIT", LogLevel::Error));
+  EXPECT_TRUE(log->Contains(">>> No file found"));
+  // Three saves were made; the writer may merge the ones that queue up.
+  EXPECT_GE(log->Count(">>> Saved Data"), 1);
+  EXPECT_EQ(Player::instance->data.gameOpenCounter, 1);
+  EXPECT_EQ(SaveManager::LoadData().gameOpenCounter, 1);
+  EXPECT_EQ(world->activeScene().name, "Main");
+  EXPECT_NE(Services::Get<AudioService>(), nullptr);
+  EXPECT_NE(Services::Get<HttpService>(), nullptr);
+  EXPECT_NE(Services::Get<GameFactory>(), nullptr);
+  EXPECT_NE(Services::Get<CensorshipService>(), nullptr);
+  EXPECT_NE(Services::Get<BaseInput>(), nullptr);
+  // The empty save took the scene's lists: the very same list objects.
+  EXPECT_EQ(Player::instance->data.vorlinPassData, Player::instance->vorlinPassData);
+  EXPECT_EQ(Player::instance->data.agentMissionData->size(), 1u);
+  EXPECT_EQ(Player::instance->MapSetup()->GetDefaultSetup(GameSceneType::OnlineRoom).MaxPlayersOnMap, 20);
+}
+
+TEST_F(StartupTest, AFailingOnlineServicesStartStillStartsTheGame) {
+  engine::Settings::Set("onlineServices.fail", true);
+  Boot();
+  EXPECT_NE(Services::Get<BaseInput>(), nullptr);
+  EXPECT_EQ(world->activeScene().name, "Main");
+}
+
+TEST_F(StartupTest, AnExistingFileKeepsItsListsAndTheTotalIsResetTo2000) {
+  Data saved = Data::FirstStart();
+  saved.playerData.experienceTotal = 7;
+  saved.agentMissionData->push_back({"Map_Own", 0, 3, 30, true, false, false});
+  saved.agentMissionData->push_back({"Map_Own", 1, 3, 31, false, false, false});
+  saved.gameOpenCounter = 4;
+  ASSERT_TRUE(SaveManager::SaveData(saved).Wait());
+  Boot();
+  EXPECT_EQ(Player::instance->data.playerData.experienceTotal, 2000);
+  EXPECT_EQ(Player::instance->data.agentMissionData->size(), 2u);
+  EXPECT_EQ(Player::instance->data.gameOpenCounter, 5);
+}
+
+TEST_F(StartupTest, SceneRequestsThroughTheStateMachine) {
+  Boot();
+  Player& p = *Player::instance;
+  // The active scene: the callback runs at once, inside the call.
+  bool ran = false;
+  p.LoadScene(GameSceneType::OnlineRoom, false, false, [&] { ran = true; });
+  EXPECT_TRUE(ran);
+
+  // A game scene waits 0.7 s of game time after loading; none passes at time scale 0.
+  bool loaded = false;
+  p.LoadScene(GameSceneType::OnlineRoom, true, false, [&] { loaded = true; });
+  world->StepFrames(2);
+  EXPECT_EQ(world->activeScene().name, "OnlineRoom");
+  world->SetTimeScale(0);
+  world->StepFrames(120);
+  EXPECT_FALSE(loaded);
+  world->SetTimeScale(1);
+  world->StepFrames(40);  // 0.67 s
+  EXPECT_FALSE(loaded);
+  world->StepFrames(3);
+  EXPECT_TRUE(loaded);
+  EXPECT_TRUE(InGameLoop());
+  EXPECT_TRUE(p.MapSetup()->CurrentSetup().has_value());
+
+  // Back to the menu: the map setup stays as it was; the first scene's start-up
+  // objects wake again and remove themselves.
+  p.MapSetup()->SetCurrentSetup(MapPreferences{1, 2, 3, GameModeType::Tag, false});
+  p.LoadScene(GameSceneType::OnlineRoom, false, false, nullptr);
+  world->StepFrames(3);
+  EXPECT_EQ(world->activeScene().name, "Main");
+  EXPECT_EQ(p.MapSetup()->CurrentSetup()->MaxPlayersOnMap, 3);
+  EXPECT_EQ(Player::instance.get(), &p);
+  EXPECT_EQ(log->Count("INIT"), 1);
+  EXPECT_EQ(world->FindObjectsOfType<GameBootstrapper>().size(), 1u);
+  EXPECT_EQ(p.data.gameOpenCounter, 1);
+}
+
+TEST_F(StartupTest, TheBackgroundReturnRule) {
+  Boot();
+  auto background = [&](int seconds) {
+    world->SetApplicationPaused(true);
+    now += std::chrono::seconds(seconds);
+    world->SetApplicationPaused(false);
+  };
+  // A return without a trip to the background does nothing.
+  world->SetApplicationPaused(false);
+  EXPECT_FALSE(log->Contains("SECONDS IN PAUSE"));
+
+  Player::instance->LoadScene(GameSceneType::OnlineRoom, true, false, nullptr);
+  world->StepFrames(50);
+  ASSERT_EQ(world->activeScene().name, "OnlineRoom");
+  background(3600);
+  world->StepFrames(3);
+  EXPECT_TRUE(log->Contains(">>>>> SECONDS IN PAUSE: 3600"));
+  EXPECT_EQ(world->activeScene().name, "OnlineRoom");
+  background(3601);
+  world->StepFrames(3);
+  EXPECT_TRUE(log->Contains(">>>>> SECONDS IN PAUSE: 3601"));
+  EXPECT_EQ(world->activeScene().name, "Main");
+}
+
+TEST_F(StartupTest, TryToBuyPaysOnlyWhatItCouldSave) {
+  Boot();
+  Player& p = *Player::instance;
+  p.data.playerData.cash = 100;
+  SaveManager::Flush();
+  log->Clear();
+  EXPECT_FALSE(p.TryToBuy(101));
+  EXPECT_EQ(p.data.playerData.cash, 100);
+  EXPECT_EQ(log->Count(">>> Saved Data"), 0);
+  SaveManager::failNextWriteForTests = true;
+  EXPECT_FALSE(p.TryToBuy(40));
+  EXPECT_EQ(p.data.playerData.cash, 100);
+  EXPECT_TRUE(p.TryToBuy(100));
+  EXPECT_EQ(p.data.playerData.cash, 0);
+  EXPECT_TRUE(p.TryToBuy(0));
+  EXPECT_EQ(SaveManager::LoadData().playerData.cash, 0);
+}
+
+TEST_F(StartupTest, FactionLevel) {
+  Boot();
+  Player& p = *Player::instance;
+  struct Case {
+    std::vector<bool> passed;
+    int expected;
+  };
+  std::vector<Case> cases = {
+      {{}, 0},
+      {{false, true}, 0},
+      {{true, true, true, false, false}, 3},
+      {{true, true, true}, 3},
+      {{true, false, true}, 3},
+  };
+  for (auto& c : cases) {
+    auto list = std::make_shared<std::vector<AgentMissionData>>();
+    for (bool b : c.passed) list->push_back({"Map", 0, 3, 30, b, false, false});
+    p.data.agentMissionData = list;
+    EXPECT_EQ(p.LastAvailableAgentMission(), c.expected) << c.passed.size();
+  }
+}
+
+TEST(MainThreadQueueTest, JobsFromOtherThreadsAndFromRunningJobs) {
+  auto q = MainThreadQueue::Create();
+  std::atomic<int> ran{0};
+  std::thread t([&] {
+    for (int i = 0; i < 1000; ++i) MainThreadQueue::AddJob([&] { ++ran; });
+  });
+  t.join();
+  MainThreadQueue::AddJob([&] { MainThreadQueue::AddJob([&] { ran += 1000; }); });
+  q->CheckForJobs();
+  EXPECT_EQ(ran, 2000);
+
+  // A job that throws stops the drain; the rest run next time.
+  MainThreadQueue::AddJob([] { throw std::runtime_error("job fault"); });
+  MainThreadQueue::AddJob([&] { ++ran; });
+  EXPECT_THROW(q->CheckForJobs(), std::runtime_error);
+  EXPECT_EQ(q->Count(), 1u);
+  q->CheckForJobs();
+  EXPECT_EQ(ran, 2001);
+}
