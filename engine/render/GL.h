@@ -1,0 +1,8 @@
+#pragma once
+// OpenGL 3.3 core entry points. Mesa's libGL exports every core function, so the
+// renderer calls them directly once a context is current.
+
+#ifndef GL_GLEXT_PROTOTYPES
+#define GL_GLEXT_PROTOTYPES 1
+#endif
+#include <GL/glcorearb.h>

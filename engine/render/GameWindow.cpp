@@ -1,0 +1,88 @@
+#include "engine/render/GameWindow.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+
+#include "engine/Log.h"
+#include "engine/Text.h"
+#include "engine/World.h"
+#include "engine/render/Renderers.h"
+
+namespace engine::render {
+
+std::unique_ptr<GameWindow> GameWindow::Open(const WindowOptions& options, std::string* error) {
+  std::unique_ptr<GameWindow> gw(new GameWindow());
+  gw->window_ = Window::Open(options, error);
+  if (!gw->window_) return nullptr;
+  if (!gw->scene_.Init(error)) return nullptr;
+  gw->events_.SetSizes(gw->window_->width(), gw->window_->height(), gw->window_->windowWidth(),
+                       gw->window_->windowHeight());
+  return gw;
+}
+
+GameWindow::~GameWindow() = default;
+
+bool GameWindow::PumpEvents() {
+  static InputSink nothing;
+  InputSink& sink = sink_ ? *sink_ : nothing;
+  bool open = true;
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    WindowEventResult r = events_.Translate(e, sink);
+    if (r.quit) open = false;
+    if (r.resized) {
+      events_.SetSizes(window_->width(), window_->height(), window_->windowWidth(), window_->windowHeight());
+    }
+  }
+  return open;
+}
+
+void GameWindow::Render(World& world) {
+  int w = window_->width(), h = window_->height();
+  events_.SetSizes(w, h, window_->windowWidth(), window_->windowHeight());
+  view_ = MakeCameraView(Camera::main(), w, h);
+  scene_.Render(world, view_);
+}
+
+void GameWindow::Present() { window_->Swap(); }
+
+void GameWindow::LimitFrameRate(int fps) {
+  const uint64_t freq = SDL_GetPerformanceFrequency();
+  uint64_t now = SDL_GetPerformanceCounter();
+  if (fps > 0 && lastPresent_ != 0) {
+    const uint64_t period = freq / static_cast<uint64_t>(fps);
+    uint64_t due = lastPresent_ + period;
+    if (now < due) {
+      // Sleep most of the wait, then spin the last millisecond for an even pace.
+      uint64_t waitMs = (due - now) * 1000 / freq;
+      if (waitMs > 1) SDL_Delay(static_cast<Uint32>(waitMs - 1));
+      while ((now = SDL_GetPerformanceCounter()) < due) {
+      }
+      lastPresent_ = due;
+      return;
+    }
+  }
+  lastPresent_ = now;
+}
+
+float GameWindow::TakeFrameTime() {
+  uint64_t now = SDL_GetPerformanceCounter();
+  float dt = 0;
+  if (lastFrame_ != 0) {
+    dt = static_cast<float>(static_cast<double>(now - lastFrame_) / static_cast<double>(SDL_GetPerformanceFrequency()));
+  }
+  lastFrame_ = now;
+  return std::clamp(dt, 0.f, 0.25f);
+}
+
+Image GameWindow::Capture() const { return ReadFramebuffer(window_->width(), window_->height()); }
+
+bool GameWindow::SaveScreenshot(const std::string& path) const {
+  Image image = Capture();
+  if (!WritePng(path, image)) return false;
+  Log::Info(Cat("Screenshot ", image.width, "x", image.height, " written to ", path));
+  return true;
+}
+
+}  // namespace engine::render

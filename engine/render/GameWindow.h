@@ -1,0 +1,60 @@
+#pragma once
+// The game's window as the app uses it: opens the window, pumps its events into
+// the input, draws the world (3D pass, then the interface) and presents it,
+// keeps the frame rate under the cap, and takes screenshots.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/render/RenderMath.h"
+#include "engine/render/Screenshot.h"
+#include "engine/render/SceneRenderer.h"
+#include "engine/render/Window.h"
+#include "engine/render/WindowInput.h"
+
+namespace engine {
+class World;
+}
+
+namespace engine::render {
+
+class GameWindow {
+ public:
+  static std::unique_ptr<GameWindow> Open(const WindowOptions& options, std::string* error = nullptr);
+  ~GameWindow();
+
+  // Hands pending events to the input; false once the window was asked to close.
+  bool PumpEvents();
+  // Draws one frame of the world into the back buffer.
+  void Render(World& world);
+  // Shows the drawn frame.
+  void Present();
+  // Waits so that frames come no faster than fps a second (no wait for fps <= 0).
+  void LimitFrameRate(int fps);
+  // Real seconds since the previous call (the first call gives 0); at most 0.25.
+  float TakeFrameTime();
+
+  // The picture of the last drawn frame (call after Render, before Present).
+  Image Capture() const;
+  bool SaveScreenshot(const std::string& path) const;
+
+  // Where events go when no input layer is connected: tests and tools.
+  void SetInputSink(InputSink* sink) { sink_ = sink; }
+  EventTranslator& events() { return events_; }
+
+  Window& window() { return *window_; }
+  SceneRenderer& scene() { return scene_; }
+  const CameraView& lastView() const { return view_; }
+
+ private:
+  GameWindow() = default;
+  std::unique_ptr<Window> window_;
+  SceneRenderer scene_;
+  EventTranslator events_;
+  InputSink* sink_ = nullptr;
+  CameraView view_;
+  uint64_t lastFrame_ = 0, lastPresent_ = 0;
+};
+
+}  // namespace engine::render
