@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "app/ScriptRunner.h"
+#include "app/WindowFrontEnd.h"
 #include "core/SaveManager.h"
 #include "core/Services.h"
 #include "engine/Application.h"
@@ -133,10 +134,19 @@ int GameApp::Run(const GameOptions& options) {
 
   ScriptRunner script;
   if (!options.scriptPath.empty() && !script.LoadFile(options.scriptPath)) return 1;
+  if (options.headless && !options.screenshotPath.empty()) {
+    engine::Log::Error("--screenshot needs the window; it is ignored with --headless");
+  }
 
   int status = 0;
   {
     engine::World world;
+    // The window opens before the first scene, so the screen size is known from the start.
+    std::unique_ptr<WindowFrontEnd> window;
+    if (!options.headless) {
+      window = WindowFrontEnd::Open(options.windowWidth, options.windowHeight);
+      if (!window) return 1;
+    }
     world.persistentDataPath = dataDir;
     engine::Settings::Load(engine::Resources::AssetsRoot(), dataDir);
     engine::Random::InitState(options.seed ? options.seed : static_cast<unsigned>(std::time(nullptr)));
@@ -148,8 +158,15 @@ int GameApp::Run(const GameOptions& options) {
       script.Tick();
       if (script.quitRequested() || world.quitRequested) break;
       if (!options.scriptPath.empty() && script.finished() && options.frames < 0) break;
-      world.Step(frameTime);
+      if (window) {
+        if (!window->PumpEvents()) break;
+        world.Step(window->FrameTime());
+        window->Present(world);
+      } else {
+        world.Step(frameTime);
+      }
     }
+    if (window && !options.screenshotPath.empty() && !window->Screenshot(world, options.screenshotPath)) status = 1;
     if (script.failed()) status = 1;
     SaveManager::Flush();
     Services::ResetAll();

@@ -1,0 +1,67 @@
+#include "app/WindowFrontEnd.h"
+
+#include "app/ScriptRunner.h"
+#include "engine/Application.h"
+#include "engine/Log.h"
+#include "engine/Text.h"
+#include "engine/World.h"
+#include "engine/render/GameWindow.h"
+
+namespace {
+WindowFrontEnd* gActive = nullptr;
+
+// "screenshot FILE": a picture of the window at this point of the script.
+const bool kScreenshotCommand = ScriptRunner::RegisterCommand(
+    "screenshot", [](ScriptRunner&, const ScriptRunner::Args& a) -> ScriptRunner::Result {
+      if (a.size() != 2) return ScriptRunner::Fail("screenshot needs a file name");
+      if (!WindowFrontEnd::Active()) return ScriptRunner::Fail("screenshot needs the window (not --headless)");
+      if (!engine::World::Current()) return ScriptRunner::Fail("screenshot: no world");
+      if (!WindowFrontEnd::Active()->Screenshot(*engine::World::Current(), a[1]))
+        return ScriptRunner::Fail("screenshot not written");
+      return ScriptRunner::Ok();
+    });
+}  // namespace
+
+std::unique_ptr<WindowFrontEnd> WindowFrontEnd::Open(int width, int height) {
+  engine::render::WindowOptions options;
+  options.title = "Agents vs Vorlin";
+  options.width = width;
+  options.height = height;
+  std::string error;
+  std::unique_ptr<WindowFrontEnd> front(new WindowFrontEnd());
+  front->window_ = engine::render::GameWindow::Open(options, &error);
+  if (!front->window_) {
+    engine::Log::Error(engine::Cat("The game window cannot open: ", error, " (run with --headless, or under Xvfb)"));
+    return nullptr;
+  }
+  gActive = front.get();
+  return front;
+}
+
+WindowFrontEnd::~WindowFrontEnd() {
+  if (gActive == this) gActive = nullptr;
+}
+
+WindowFrontEnd* WindowFrontEnd::Active() { return gActive; }
+
+bool WindowFrontEnd::PumpEvents() { return window_->PumpEvents(); }
+
+float WindowFrontEnd::FrameTime() {
+  float dt = window_->TakeFrameTime();
+  if (firstFrame_) {
+    firstFrame_ = false;
+    return 1.f / 60.f;
+  }
+  return dt;
+}
+
+void WindowFrontEnd::Present(engine::World& world) {
+  window_->Render(world);
+  window_->Present();
+  window_->LimitFrameRate(engine::Application::targetFrameRate());
+}
+
+bool WindowFrontEnd::Screenshot(engine::World& world, const std::string& path) {
+  window_->Render(world);
+  return window_->SaveScreenshot(path);
+}

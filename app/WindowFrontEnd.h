@@ -1,0 +1,40 @@
+#pragma once
+// The game in a desktop window: the frame loop's window side. Pumps the
+// window's events into the input, steps frames with real time, draws and
+// presents them under the frame-rate cap, and writes screenshots.
+
+#include <memory>
+#include <string>
+
+namespace engine {
+class World;
+namespace render {
+class GameWindow;
+}
+}  // namespace engine
+
+class WindowFrontEnd {
+ public:
+  // Opens the window (WIDTHxHEIGHT); null, with the reason logged, when no
+  // window can be opened (no display, no OpenGL 3.3).
+  static std::unique_ptr<WindowFrontEnd> Open(int width, int height);
+  ~WindowFrontEnd();
+
+  // Handles the window's events; false once the player closed the window.
+  bool PumpEvents();
+  // Real seconds since the previous frame (1/60 for the first one).
+  float FrameTime();
+  // Draws the world, shows it, and waits out the rest of the frame under
+  // Application::targetFrameRate().
+  void Present(engine::World& world);
+  // Draws the world as it stands and writes a PNG of the window.
+  bool Screenshot(engine::World& world, const std::string& path);
+
+  // The open window, while there is one (the "screenshot" script command).
+  static WindowFrontEnd* Active();
+
+ private:
+  WindowFrontEnd() = default;
+  std::unique_ptr<engine::render::GameWindow> window_;
+  bool firstFrame_ = true;
+};
