@@ -8,6 +8,7 @@
 #include "core/SaveFormat.h"
 #include "core/SaveManager.h"
 #include "engine/Log.h"
+#include "engine/Settings.h"
 #include "engine/World.h"
 
 namespace {
@@ -56,16 +57,27 @@ void BM_Scramble(benchmark::State& state) {
 }
 BENCHMARK(BM_Scramble)->Unit(benchmark::kMillisecond);
 
-void BM_SaveAll(benchmark::State& state) {
+// What a save costs the main thread: the copy handed to the writer.
+void BM_SaveAllMainThread(benchmark::State& state) {
   Env env;
   Data d = BigProfile();
   for (auto _ : state) benchmark::DoNotOptimize(SaveManager::SaveData(d));
+  SaveManager::Flush();
 }
-BENCHMARK(BM_SaveAll)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveAllMainThread)->Unit(benchmark::kMillisecond);
+
+// What the writer thread spends per save: text, scramble, flushed write, rename.
+void BM_WriteProfile(benchmark::State& state) {
+  Env env;
+  Data d = BigProfile();
+  std::string path = env.world.persistentDataPath + "/save.data";
+  for (auto _ : state) benchmark::DoNotOptimize(SaveManager::SaveDataNow(d, path, 90));
+}
+BENCHMARK(BM_WriteProfile)->Unit(benchmark::kMillisecond);
 
 void BM_Load(benchmark::State& state) {
   Env env;
-  SaveManager::SaveData(BigProfile());
+  SaveManager::SaveData(BigProfile()).Wait();
   for (auto _ : state) {
     Data d = SaveManager::LoadData();
     benchmark::DoNotOptimize(d.gameOpenCounter);
