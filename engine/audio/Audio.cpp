@@ -1,0 +1,157 @@
+#include "engine/audio/Audio.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "engine/Log.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioMixer.h"
+#include "engine/audio/AudioSource.h"
+
+namespace engine {
+
+namespace {
+
+// One writer (the main thread's mixer) and one reader (the device's thread).
+class SampleRing {
+ public:
+  explicit SampleRing(size_t capacity) : buffer_(capacity) {}
+
+  size_t available() const { return head_.load(std::memory_order_acquire) - tail_.load(std::memory_order_acquire); }
+
+  size_t Write(const float* data, size_t n) {
+    size_t head = head_.load(std::memory_order_relaxed);
+    size_t tail = tail_.load(std::memory_order_acquire);
+    n = std::min(n, buffer_.size() - (head - tail));
+    for (size_t i = 0; i < n; ++i) buffer_[(head + i) % buffer_.size()] = data[i];
+    head_.store(head + n, std::memory_order_release);
+    return n;
+  }
+
+  size_t Read(float* out, size_t n) {
+    size_t tail = tail_.load(std::memory_order_relaxed);
+    size_t head = head_.load(std::memory_order_acquire);
+    n = std::min(n, head - tail);
+    for (size_t i = 0; i < n; ++i) out[i] = buffer_[(tail + i) % buffer_.size()];
+    tail_.store(tail + n, std::memory_order_release);
+    return n;
+  }
+
+ private:
+  std::vector<float> buffer_;
+  std::atomic<size_t> head_{0};
+  std::atomic<size_t> tail_{0};
+};
+
+// Mixed sound kept ahead of the device: enough to ride over a slow frame.
+constexpr size_t kTargetFill = Audio::kSampleRate / 20;  // 50 ms
+constexpr size_t kRingSize = Audio::kSampleRate / 2;
+
+struct Device {
+  SDL_AudioDeviceID id = 0;
+  std::unique_ptr<SampleRing> ring;
+};
+
+Device& TheDevice() {
+  static Device d;
+  return d;
+}
+
+std::mutex& MixerMutex() {
+  static std::mutex m;
+  return m;
+}
+std::shared_ptr<AudioMixer>& DefaultMixer() {
+  static std::shared_ptr<AudioMixer> m;
+  return m;
+}
+
+void SDLCALL Pull(void* user, Uint8* stream, int len) {
+  auto* ring = static_cast<SampleRing*>(user);
+  auto* out = reinterpret_cast<float*>(stream);
+  size_t frames = static_cast<size_t>(len) / sizeof(float);
+  size_t got = ring->Read(out, frames);
+  // Underrun: silence rather than stale sound.
+  std::memset(out + got, 0, (frames - got) * sizeof(float));
+}
+
+}  // namespace
+
+bool Audio::OpenDevice() {
+  Device& d = TheDevice();
+  if (d.id) return true;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    Log::Error(std::string("Sound output unavailable: ") + SDL_GetError());
+    return false;
+  }
+  auto ring = std::make_unique<SampleRing>(kRingSize);
+  SDL_AudioSpec want{};
+  want.freq = kSampleRate;
+  want.format = AUDIO_F32SYS;
+  want.channels = 1;
+  want.samples = 512;
+  want.callback = Pull;
+  want.userdata = ring.get();
+  SDL_AudioSpec have{};
+  // No changes allowed: SDL converts our format to the hardware's.
+  SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (id == 0) {
+    Log::Error(std::string("Could not open the sound device: ") + SDL_GetError());
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return false;
+  }
+  d.ring = std::move(ring);
+  d.id = id;
+  SDL_PauseAudioDevice(id, 0);
+  Log::Info("Sound device open (48000 Hz)");
+  return true;
+}
+
+void Audio::CloseDevice() {
+  Device& d = TheDevice();
+  if (!d.id) return;
+  SDL_CloseAudioDevice(d.id);  // the callback has stopped when this returns
+  d.id = 0;
+  d.ring.reset();
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+bool Audio::deviceOpen() { return TheDevice().id != 0; }
+
+void Audio::SetDefaultMixer(std::shared_ptr<AudioMixer> mixer) {
+  std::lock_guard lock(MixerMutex());
+  DefaultMixer() = std::move(mixer);
+}
+
+std::shared_ptr<AudioMixer> Audio::defaultMixer() {
+  std::lock_guard lock(MixerMutex());
+  return DefaultMixer();
+}
+
+void Audio::Reset() {
+  CloseDevice();
+  SetDefaultMixer(nullptr);
+  AudioListener::volume = 1;
+  AudioListener::pause = false;
+  AudioClip::ClearCache();
+  AudioMixer::ClearCache();
+}
+
+size_t Audio::FramesToMix(size_t framesOfThisFrame) {
+  Device& d = TheDevice();
+  if (!d.id) return framesOfThisFrame;
+  size_t have = d.ring->available();
+  return have >= kTargetFill ? 0 : kTargetFill - have;
+}
+
+void Audio::Submit(const float* samples, size_t frames) {
+  Device& d = TheDevice();
+  if (d.id) d.ring->Write(samples, frames);
+}
+
+}  // namespace engine

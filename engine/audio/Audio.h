@@ -1,0 +1,45 @@
+#pragma once
+// The sound output of the process. Without a device (headless runs, tests) the
+// audio system still mixes every frame, at the frame's real duration, and its
+// levels can be read; OpenDevice starts an SDL2 playback device that the mixed
+// blocks are pushed to.
+//
+//   engine::Audio::OpenDevice();   // window build, after the world exists
+//   ...
+//   engine::Audio::CloseDevice();  // before SDL_Quit
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+namespace engine {
+
+class AudioMixer;
+
+class Audio {
+ public:
+  static constexpr int kSampleRate = 48000;
+
+  // Opens the default playback device (48 kHz mono float; SDL converts for the
+  // hardware). False, with an error line, when no device can be opened: the
+  // mixing goes on without one.
+  static bool OpenDevice();
+  static void CloseDevice();
+  static bool deviceOpen();
+
+  // The mixer whose groups sources without a mixer of their own send to.
+  static void SetDefaultMixer(std::shared_ptr<AudioMixer> mixer);
+  static std::shared_ptr<AudioMixer> defaultMixer();
+
+  // Back to the start state: no device, no default mixer, listener at full
+  // volume and not paused, no cached clips or mixers (tests).
+  static void Reset();
+
+  // Used by the audio system: how many frames to mix now, given the frames the
+  // frame's duration asks for (the device asks for what keeps it fed), and where
+  // they go.
+  static size_t FramesToMix(size_t framesOfThisFrame);
+  static void Submit(const float* samples, size_t frames);
+};
+
+}  // namespace engine
