@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/Utf8.h"
+
 namespace save_format {
 
 namespace {
@@ -43,33 +45,13 @@ void AppendEscaped(std::string& out, const std::string& s) {
       continue;
     }
     // A multi-byte sequence is copied only when it is well-formed UTF-8.
-    size_t len = 0;
-    unsigned cp = 0;
-    if ((c & 0xE0) == 0xC0) {
-      len = 2;
-      cp = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-      len = 3;
-      cp = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-      len = 4;
-      cp = c & 0x07;
-    }
-    bool ok = len > 0 && i + len <= n;
-    for (size_t k = 1; ok && k < len; ++k) {
-      if ((p[i + k] & 0xC0) != 0x80) ok = false;
-      cp = (cp << 6) | (p[i + k] & 0x3F);
-    }
-    if (ok) {
-      bool overlong = (len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000);
-      if (overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) ok = false;
-    }
-    if (ok) {
-      out.append(s, i, len);
-      i += len;
+    size_t begin = i;
+    char32_t cp;
+    if (utf8::DecodeMultiByte(p, n, i, cp)) {
+      out.append(s, begin, i - begin);
     } else {
       out += "\xEF\xBF\xBD";  // U+FFFD
-      ++i;
+      i = begin + 1;
     }
   }
   out += '"';

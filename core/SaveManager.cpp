@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "core/SaveFormat.h"
+#include "core/Utf8.h"
 #include "engine/Application.h"
 #include "engine/Clock.h"
 #include "engine/Log.h"
@@ -22,24 +23,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 bool WriteAll(int fd, const std::string& bytes) {
   size_t done = 0;
@@ -132,31 +115,12 @@ bool SaveManager::EncryptDecryptUtf8(const std::string& in, std::string& out, in
   while (i < n) {
     unsigned char c = p[i];
     if (c < 0x80) {
-      AppendUtf8(out, static_cast<char32_t>(c ^ k));
+      utf8::Append(out, static_cast<char32_t>(c ^ k));
       ++i;
       continue;
     }
-    size_t len;
     char32_t cp;
-    if ((c & 0xE0) == 0xC0) {
-      len = 2;
-      cp = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-      len = 3;
-      cp = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-      len = 4;
-      cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (i + len > n) return false;
-    for (size_t j = 1; j < len; ++j) {
-      if ((p[i + j] & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (p[i + j] & 0x3F);
-    }
-    if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) || cp > 0x10FFFF)
-      return false;
+    if (!utf8::DecodeMultiByte(p, n, i, cp)) return false;
     if (cp >= 0x10000) {
       // Both halves of the surrogate pair change their low byte only.
       char32_t v = cp - 0x10000;
@@ -164,14 +128,11 @@ bool SaveManager::EncryptDecryptUtf8(const std::string& in, std::string& out, in
       char16_t lo = static_cast<char16_t>(0xDC00 + (v & 0x3FF));
       hi = static_cast<char16_t>(hi ^ k);
       lo = static_cast<char16_t>(lo ^ k);
-      AppendUtf8(out, 0x10000 + ((static_cast<char32_t>(hi) - 0xD800) << 10) + (lo - 0xDC00));
+      utf8::Append(out, 0x10000 + ((static_cast<char32_t>(hi) - 0xD800) << 10) + (lo - 0xDC00));
     } else {
-      // Lone surrogates are not valid UTF-8; any other unit stays outside the
-      // surrogate range after the change of its low byte.
-      if (cp >= 0xD800 && cp <= 0xDFFF) return false;
-      AppendUtf8(out, cp ^ static_cast<char32_t>(k));
+      // Any other unit stays outside the surrogate range after the change of its low byte.
+      utf8::Append(out, cp ^ static_cast<char32_t>(k));
     }
-    i += len;
   }
   return true;
 }

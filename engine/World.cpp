@@ -272,18 +272,19 @@ void World::Activate(GameObject* root) {
   }
 }
 
+void World::DisableAndStop(Component* c) {
+  if (c->enableCalled_) {
+    c->enableCalled_ = false;
+    SafeCall(c, "OnDisable", [c] { c->OnDisable(); });
+  }
+  StopRoutines(c);
+}
+
 void World::Deactivate(GameObject* root) {
   std::vector<GameObject*> order;
   root->CollectHierarchy(order);
   for (GameObject* o : order) {
-    for (auto& owned : o->components_) {
-      Component* c = owned.get();
-      if (c->enableCalled_) {
-        c->enableCalled_ = false;
-        SafeCall(c, "OnDisable", [c] { c->OnDisable(); });
-      }
-      StopRoutines(c);
-    }
+    for (auto& owned : o->components_) DisableAndStop(owned.get());
   }
 }
 
@@ -544,14 +545,7 @@ void World::DestroyNow(GameObject* root) {
     for (auto& c : o->components_) c->destroyRequested_ = true;
   }
   for (GameObject* o : all) {
-    for (auto& owned : o->components_) {
-      Component* c = owned.get();
-      if (c->enableCalled_) {
-        c->enableCalled_ = false;
-        SafeCall(c, "OnDisable", [c] { c->OnDisable(); });
-      }
-      StopRoutines(c);
-    }
+    for (auto& owned : o->components_) DisableAndStop(owned.get());
   }
   for (GameObject* o : all) {
     for (auto& owned : o->components_) {
@@ -574,11 +568,7 @@ void World::DestroyNow(GameObject* root) {
 }
 
 void World::DestroyComponentNow(Component* c) {
-  if (c->enableCalled_) {
-    c->enableCalled_ = false;
-    SafeCall(c, "OnDisable", [c] { c->OnDisable(); });
-  }
-  StopRoutines(c);
+  DisableAndStop(c);
   if (c->awoken_) SafeCall(c, "OnDestroy", [c] { c->OnDestroy(); });
   std::replace(behaviours_.begin(), behaviours_.end(), c, static_cast<Component*>(nullptr));
   c->MarkDead();

@@ -155,6 +155,8 @@ class World {
   void WakeBatch(PendingSpawn& batch);
   void Activate(GameObject* object);
   void Deactivate(GameObject* object);
+  // OnDisable when the component was enabled, and the end of its routines.
+  void DisableAndStop(Component* component);
   void RunPendingStarts();
   void TickRoutines();
   bool ResumeIfReady(Routine::Handle h);
