@@ -6,61 +6,22 @@
 
 #include "engine/GameObject.h"
 #include "engine/Transform.h"
-#include "engine/render/GameWindow.h"
 #include "engine/render/Renderers.h"
-#include "tests/engine_render/VirtualDisplay.h"
-#include "tests/support/TestWorld.h"
+#include "tests/engine_render/WindowFixture.h"
 
 namespace {
 
-using engine::render::GameWindow;
 using engine::render::Image;
+using render_tests::At;
+using render_tests::Rgb;
 
-struct Rgb {
-  int r, g, b;
-};
-
-Rgb At(const Image& image, engine::Vector2 p) {
-  int x = std::clamp(static_cast<int>(p.x), 0, image.width - 1);
-  int y = std::clamp(static_cast<int>(p.y), 0, image.height - 1);
-  const uint8_t* px = &image.rgba[(static_cast<size_t>(y) * image.width + x) * 4];
-  return {px[0], px[1], px[2]};
-}
-
-class WindowRender : public testing_support::TestWorld {
+class WindowRender : public render_tests::WindowTest {
  protected:
-  void SetUp() override {
-    TestWorld::SetUp();
-    ASSERT_TRUE(render_tests::VirtualDisplay::Ensure()) << render_tests::VirtualDisplay::error();
-    engine::render::WindowOptions options;
-    options.width = 640;
-    options.height = 360;
-    options.resizable = false;
-    std::string error;
-    window = GameWindow::Open(options, &error);
-    ASSERT_TRUE(window) << error;
-  }
-  void TearDown() override {
-    window.reset();
-    TestWorld::TearDown();
-  }
-
-  Image Draw() {
-    window->Render(*world);
-    // GAME_TEST_SHOTS=DIR keeps a picture of every drawn test frame.
-    if (const char* dir = std::getenv("GAME_TEST_SHOTS")) {
-      auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-      window->SaveScreenshot(std::string(dir) + "/" + info->test_suite_name() + "." + info->name() + ".png");
-    }
-    return window->Capture();
-  }
   engine::Vector2 ScreenOf(const engine::Vector3& p) {
     engine::Vector2 px{-1, -1};
     EXPECT_TRUE(engine::render::WorldToScreen(window->lastView(), p, px));
     return px;
   }
-
-  std::unique_ptr<GameWindow> window;
 };
 
 // A camera at z = -10 looking along +z over a grey floor, lit from above, behind
