@@ -1,0 +1,149 @@
+#include "engine/nav/NavMeshSurface.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "engine/Log.h"
+#include "engine/Reflection.h"
+#include "engine/Text.h"
+#include "engine/Transform.h"
+#include "engine/World.h"
+#include "engine/nav/NavMeshAgent.h"
+#include "engine/render/Renderers.h"
+
+namespace engine {
+
+namespace {
+
+Vector3 ToWorld(const glm::mat4& m, const Vector3& local) { return Vector3(m * glm::vec4(local, 1.f)); }
+
+NavMeshBox BoxFrom(const Transform& t, const Vector3& center, const Vector3& size) {
+  const glm::mat4 m = t.localToWorld();
+  NavMeshBox box;
+  const Vector3 h = size * 0.5f;
+  for (int i = 0; i < 8; ++i) {
+    Vector3 local((i & 1) ? h.x : -h.x, (i & 2) ? h.y : -h.y, (i & 4) ? h.z : -h.z);
+    box.corners[i] = ToWorld(m, center + local);
+  }
+  return box;
+}
+
+float TopOf(const NavMeshBox& box) {
+  float top = std::numeric_limits<float>::lowest();
+  for (const Vector3& c : box.corners) top = std::max(top, c.y);
+  return top;
+}
+
+struct Collector {
+  float floorTop;  // boxes whose top is at most this are floor
+  NavMeshBuildInput input;
+  bool ground = false;
+
+  void Visit(GameObject* o) {
+    if (!o->activeInHierarchy()) return;
+    if (o->GetComponent<NavMeshAgent>()) return;
+    Transform& t = *o->transform();
+    if (auto* obstacle = o->GetComponent<NavMeshObstacle>(); obstacle && obstacle->enabled()) {
+      input.AddBox(BoxFrom(t, obstacle->center, obstacle->size));
+    } else {
+      for (PrimitiveRenderer* r : o->GetComponents<PrimitiveRenderer>()) {
+        if (!r->enabled()) continue;
+        if (r->shape == "box") {
+          NavMeshBox box = BoxFrom(t, r->offset, r->size);
+          box.walkableTop = TopOf(box) <= floorTop;
+          ground = ground || box.walkableTop;
+          input.AddBox(box);
+        } else if (r->shape == "plane") {
+          const glm::mat4 m = t.localToWorld();
+          const Vector3 h(r->size.x * 0.5f, 0, r->size.z * 0.5f);
+          input.AddGroundQuad(ToWorld(m, r->offset + Vector3(-h.x, 0, -h.z)), ToWorld(m, r->offset + Vector3(-h.x, 0, h.z)),
+                              ToWorld(m, r->offset + Vector3(h.x, 0, h.z)), ToWorld(m, r->offset + Vector3(h.x, 0, -h.z)));
+          ground = true;
+        }
+      }
+    }
+    for (Transform* child : t.children()) Visit(child->gameObject());
+  }
+};
+
+}  // namespace
+
+NavMeshBuildSettings NavMeshSurface::BuildSettings() const {
+  NavMeshBuildSettings s;
+  s.agentRadius = agentRadius;
+  s.agentHeight = agentHeight;
+  s.agentMaxClimb = agentMaxClimb;
+  s.agentMaxSlope = agentMaxSlope;
+  s.cellSize = cellSize;
+  s.cellHeight = cellHeight;
+  if (size.x > 0 && size.z > 0) {
+    const Vector3 mid = transform()->position() + center;
+    const float halfY = size.y > 0 ? size.y * 0.5f : 1e4f;
+    s.boundsMin = mid - Vector3(size.x * 0.5f, halfY, size.z * 0.5f);
+    s.boundsMax = mid + Vector3(size.x * 0.5f, halfY, size.z * 0.5f);
+  }
+  return s;
+}
+
+NavMeshBuildInput NavMeshSurface::CollectSources() const {
+  const float floorY = transform()->position().y;
+  Collector c{floorY + std::max(agentMaxClimb, 0.f), {}, false};
+  c.Visit(gameObject());
+  if (!c.ground && size.x > 0 && size.z > 0) {
+    Vector3 mid = transform()->position() + center;
+    mid.y = floorY;
+    c.input.AddGroundRectangle(mid, Vector2(size.x, size.z));
+  }
+  return std::move(c.input);
+}
+
+bool NavMeshSurface::Build() {
+  NavMeshBuildResult result = engine::BuildNavMesh(CollectSources(), BuildSettings());
+  lastBuildSeconds_ = result.seconds;
+  if (!result.mesh) {
+    Log::Warning(Cat("NavMeshSurface on '", name(), "': no navigation mesh: ", result.error));
+    return false;
+  }
+  data_ = std::move(result.mesh);
+  Log::Info(Cat("NavMeshSurface on '", name(), "': navigation mesh of ", data_->polygonCount(), " polygons built in ",
+                ToText(std::round(result.seconds * 10000.f) / 10.f), " ms"));
+  if (isActiveAndEnabled()) World::Current()->System<NavMeshSystem>().SetActiveMesh(data_, this);
+  return true;
+}
+
+void NavMeshSurface::BuildNavMesh() { Build(); }
+
+void NavMeshSurface::Start() {
+  if (buildOnStart) Build();
+}
+
+void NavMeshSurface::OnEnable() {
+  if (data_) World::Current()->System<NavMeshSystem>().SetActiveMesh(data_, this);
+}
+
+void NavMeshSurface::OnDisable() {
+  if (World* w = World::Current()) {
+    if (auto* s = w->FindSystem<NavMeshSystem>()) s->ClearActiveMesh(this);
+  }
+}
+
+}  // namespace engine
+
+ENGINE_COMPONENT(engine::NavMeshSurface) {
+  FIELD(agentRadius);
+  FIELD(agentHeight);
+  FIELD(agentMaxClimb);
+  FIELD(agentMaxSlope);
+  FIELD(cellSize);
+  FIELD(cellHeight);
+  FIELD(center);
+  FIELD(size);
+  FIELD(buildOnStart);
+  METHOD(BuildNavMesh);
+}
+
+ENGINE_COMPONENT(engine::NavMeshObstacle) {
+  FIELD(center);
+  FIELD(size);
+}
