@@ -1,0 +1,306 @@
+#include "engine/ui/UISystem.h"
+
+#include <algorithm>
+
+#include "engine/Transform.h"
+#include "engine/input/Input.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Layout.h"
+#include "engine/ui/ScrollRect.h"
+
+namespace engine {
+
+namespace {
+
+// Calls f on every enabled component of the object that implements H.
+template <class H, class F>
+void Execute(GameObject* object, const char* what, F&& f) {
+  if (!Alive(object) || !object->activeInHierarchy()) return;
+  std::vector<Ref<Component>> comps;
+  for (auto& c : object->components()) comps.emplace_back(c.get());
+  for (auto& ref : comps) {
+    Component* c = ref.get();
+    if (!c || c->IsDestroyRequested() || !c->enabled() || !c->gameObject()->activeInHierarchy()) continue;
+    if (H* h = dynamic_cast<H*>(c)) World::SafeCall(c, what, [&] { f(*h); });
+  }
+}
+
+template <class H, class F>
+GameObject* ExecuteHierarchy(GameObject* start, const char* what, F&& f) {
+  GameObject* target = GetEventHandler<H>(start);
+  if (target) Execute<H>(target, what, f);
+  return target;
+}
+
+}  // namespace
+
+UISystem& UISystem::Get() { return World::Current()->System<UISystem>(); }
+
+void UISystem::AddCanvas(Canvas* canvas) {
+  std::erase_if(canvases_, [](const Ref<Canvas>& c) { return !c; });
+  for (auto& c : canvases_) {
+    if (c.get() == canvas) return;
+  }
+  canvases_.emplace_back(canvas);
+}
+
+std::vector<Canvas*> UISystem::SortedCanvases() const {
+  std::vector<Canvas*> out;
+  for (auto& ref : canvases_) {
+    Canvas* c = ref.get();
+    if (!c || c->IsDestroyRequested() || !c->isActiveAndEnabled() || !c->isSortingCanvas()) continue;
+    out.push_back(c);
+  }
+  std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) {
+    if (a->sortingOrder != b->sortingOrder) return a->sortingOrder < b->sortingOrder;
+    return a->registration() < b->registration();
+  });
+  return out;
+}
+
+void UISystem::CollectGraphics(GameObject* object, Canvas* canvas,
+                               std::vector<std::pair<Graphic*, Canvas*>>& out) const {
+  if (!object->activeSelf() || object->IsDestroyRequested()) return;
+  for (Graphic* g : object->GetComponents<Graphic>()) {
+    if (g->enabled()) out.emplace_back(g, canvas);
+  }
+  for (int i = 0; i < object->childCount(); ++i) {
+    GameObject* child = object->child(i);
+    if (auto* c = child->GetComponent<Canvas>(); c && c != canvas && c->overrideSorting && c->enabled()) continue;
+    CollectGraphics(child, canvas, out);
+  }
+}
+
+std::vector<std::pair<Graphic*, Canvas*>> UISystem::OrderedGraphics() const {
+  std::vector<std::pair<Graphic*, Canvas*>> out;
+  for (Canvas* c : SortedCanvases()) CollectGraphics(c->gameObject(), c, out);
+  return out;
+}
+
+namespace {
+// The clipping rectangles above a graphic, intersected; false when none.
+bool ClipRect(const GameObject* object, Rect& clip) {
+  bool clipped = false;
+  for (const GameObject* o = object; o; o = o->parentObject()) {
+    auto* mask = o->GetComponent<RectMask2D>();
+    if (!mask || !mask->enabled()) continue;
+    auto* r = o->GetComponent<RectTransform>();
+    if (!r) continue;
+    Rect sr = r->ScreenRect();
+    clip = clipped ? clip.Intersect(sr) : sr;
+    clipped = true;
+  }
+  return clipped;
+}
+}  // namespace
+
+std::vector<Graphic*> UISystem::RaycastAll(Vector2 p) const {
+  std::vector<Graphic*> hits;
+  auto graphics = OrderedGraphics();
+  for (auto it = graphics.rbegin(); it != graphics.rend(); ++it) {
+    auto [g, canvas] = *it;
+    if (canvas->renderMode != CanvasRenderMode::ScreenSpaceOverlay || !canvas->receivesPointers) continue;
+    if (!g->raycastTarget || !g->isActiveAndEnabled()) continue;
+    if (!g->Raycast(p)) continue;
+    Rect clip;
+    if (ClipRect(g->gameObject(), clip) && !clip.Contains(p)) continue;
+    if (!GroupsAllowRaycasts(g->gameObject())) continue;
+    hits.push_back(g);
+  }
+  return hits;
+}
+
+GameObject* UISystem::Raycast(Vector2 p) const {
+  auto hits = RaycastAll(p);
+  return hits.empty() ? nullptr : hits.front()->gameObject();
+}
+
+std::vector<UIDrawItem> UISystem::BuildDrawList() const {
+  std::vector<UIDrawItem> out;
+  for (auto [g, canvas] : OrderedGraphics()) {
+    if (!g->isActiveAndEnabled()) continue;
+    UIDrawItem item;
+    item.graphic = g;
+    item.canvas = canvas;
+    item.color = g->DrawColor();
+    if (item.color.a <= 0) continue;
+    if (RectTransform* r = g->rectTransform()) item.screenRect = r->ScreenRect();
+    item.clipped = ClipRect(g->gameObject(), item.clipRect);
+    out.push_back(item);
+  }
+  return out;
+}
+
+void UISystem::SetSelectedGameObject(GameObject* object) {
+  if (selected_.get() == object) return;
+  Ref<GameObject> old = selected_;
+  selected_ = object;
+  if (old) Execute<IDeselectHandler>(old.get(), "OnDeselect", [](IDeselectHandler& h) { h.OnDeselect(); });
+  if (object) Execute<ISelectHandler>(object, "OnSelect", [](ISelectHandler& h) { h.OnSelect(); });
+}
+
+std::shared_ptr<PointerEventData> UISystem::PointerData(int pointerId) const {
+  auto it = pointers_.find(pointerId);
+  return it == pointers_.end() ? nullptr : it->second;
+}
+
+// ---------------------------------------------------------------- dispatch
+
+void UISystem::BeginFrame() {
+  for (auto& [id, d] : pointers_) d->delta = {0, 0};
+  // A copy: handlers may feed input, which waits for the next frame anyway.
+  std::vector<PointerInput> events = Input::PointerEventsThisFrame();
+  for (const PointerInput& e : events) {
+    auto it = pointers_.find(e.pointerId);
+    PointerEventData* d = it == pointers_.end() ? nullptr : it->second.get();
+    switch (e.phase) {
+      case PointerPhase::Down: {
+        if (d && d->pressed) {
+          // A second down without an up: the first press ends where it is.
+          ProcessDrag(*d);
+          Release(*d);
+        }
+        auto data = std::make_shared<PointerEventData>();
+        data->pointerId = e.pointerId;
+        data->position = e.position;
+        pointers_[e.pointerId] = data;
+        undeliveredMove_[e.pointerId] = false;
+        Press(*data);
+        break;
+      }
+      case PointerPhase::Move:
+        if (d && d->pressed && e.position != d->position) {
+          d->delta += e.position - d->position;
+          d->position = e.position;
+          undeliveredMove_[e.pointerId] = true;
+        }
+        break;
+      case PointerPhase::Up:
+        if (d && d->pressed) {
+          if (e.position != d->position) {
+            d->delta += e.position - d->position;
+            d->position = e.position;
+            undeliveredMove_[e.pointerId] = true;
+          }
+          auto keep = it->second;
+          ProcessDrag(*keep);
+          Release(*keep);
+          keep->delta = {0, 0};
+          pointers_.erase(e.pointerId);
+          undeliveredMove_.erase(e.pointerId);
+        }
+        break;
+    }
+  }
+  std::vector<std::shared_ptr<PointerEventData>> live;
+  for (auto& [id, d] : pointers_) live.push_back(d);
+  for (auto& d : live) {
+    if (d->pressed) ProcessDrag(*d);
+  }
+  Vector2 scroll = Input::mouseScrollDelta();
+  if (scroll.x != 0 || scroll.y != 0) Scroll(Input::mousePosition(), scroll);
+}
+
+void UISystem::Press(PointerEventData& d) {
+  d.pressed = true;
+  d.pressPosition = d.position;
+  d.eligibleForClick = true;
+  d.useDragThreshold = true;
+  d.dragging = false;
+  d.delta = {0, 0};
+  d.clickTime = World::Current()->unscaledTime();
+  d.clickCount = 1;
+
+  GameObject* hit = Raycast(d.position);
+  d.pointerEnter = hit;
+  if (GetEventHandler<ISelectHandler>(hit) != selected_.get()) SetSelectedGameObject(nullptr);
+
+  GameObject* pressed =
+      ExecuteHierarchy<IPointerDownHandler>(hit, "OnPointerDown", [&](IPointerDownHandler& h) { h.OnPointerDown(d); });
+  if (!pressed) pressed = GetEventHandler<IPointerClickHandler>(hit);
+  d.pointerPress = pressed;
+  d.rawPointerPress = hit;
+  d.pointerDrag = GetEventHandler<IDragHandler>(hit);
+  if (d.pointerDrag) {
+    Execute<IInitializePotentialDragHandler>(d.pointerDrag.get(), "OnInitializePotentialDrag",
+                                             [&](IInitializePotentialDragHandler& h) { h.OnInitializePotentialDrag(d); });
+  }
+}
+
+void UISystem::ProcessDrag(PointerEventData& d) {
+  auto flag = undeliveredMove_.find(d.pointerId);
+  if (flag == undeliveredMove_.end() || !flag->second) return;
+  flag->second = false;
+  GameObject* drag = d.pointerDrag.get();
+  if (!drag) return;
+  if (!d.dragging) {
+    Vector2 moved = d.position - d.pressPosition;
+    if (!d.useDragThreshold || glm::dot(moved, moved) >= dragThreshold * dragThreshold) {
+      Execute<IBeginDragHandler>(drag, "OnBeginDrag", [&](IBeginDragHandler& h) { h.OnBeginDrag(d); });
+      d.dragging = true;
+    }
+  }
+  if (!d.dragging) return;
+  if (d.pointerPress && d.pointerPress.get() != drag) {
+    // Dragging something else than what was pressed cancels the press and its click.
+    Execute<IPointerUpHandler>(d.pointerPress.get(), "OnPointerUp", [&](IPointerUpHandler& h) { h.OnPointerUp(d); });
+    d.eligibleForClick = false;
+    d.pointerPress = nullptr;
+    d.rawPointerPress = nullptr;
+  }
+  Execute<IDragHandler>(drag, "OnDrag", [&](IDragHandler& h) { h.OnDrag(d); });
+}
+
+void UISystem::Release(PointerEventData& d) {
+  GameObject* hit = Raycast(d.position);
+  GameObject* press = d.pointerPress.get();
+  if (press) Execute<IPointerUpHandler>(press, "OnPointerUp", [&](IPointerUpHandler& h) { h.OnPointerUp(d); });
+  GameObject* clickHandler = GetEventHandler<IPointerClickHandler>(hit);
+  if (press && press == clickHandler && d.eligibleForClick) {
+    Execute<IPointerClickHandler>(press, "OnPointerClick", [&](IPointerClickHandler& h) { h.OnPointerClick(d); });
+  }
+  if (d.pointerDrag && d.dragging) {
+    Execute<IEndDragHandler>(d.pointerDrag.get(), "OnEndDrag", [&](IEndDragHandler& h) { h.OnEndDrag(d); });
+  }
+  d.pressed = false;
+  d.dragging = false;
+  d.eligibleForClick = false;
+  d.pointerPress = nullptr;
+  d.rawPointerPress = nullptr;
+  d.pointerDrag = nullptr;
+}
+
+void UISystem::Scroll(Vector2 position, Vector2 delta) {
+  PointerEventData d;
+  d.pointerId = -1;
+  d.position = position;
+  d.scrollDelta = delta;
+  GameObject* hit = Raycast(position);
+  ExecuteHierarchy<IScrollHandler>(hit, "OnScroll", [&](IScrollHandler& h) { h.OnScroll(d); });
+}
+
+// ---------------------------------------------------------------- layout
+
+namespace {
+void RebuildUnder(GameObject* o) {
+  if (!o->activeSelf() || o->IsDestroyRequested()) return;
+  if (LayoutRebuilder::IsLayoutController(o)) {
+    if (auto* r = o->GetComponent<RectTransform>()) {
+      LayoutRebuilder::ForceRebuildLayoutImmediate(r);
+      return;
+    }
+  }
+  for (int i = 0; i < o->childCount(); ++i) RebuildUnder(o->child(i));
+}
+}  // namespace
+
+void UISystem::RebuildLayouts() {
+  for (Canvas* c : SortedCanvases()) {
+    if (c->isRootCanvas()) RebuildUnder(c->gameObject());
+  }
+}
+
+void UISystem::LateUpdate() { RebuildLayouts(); }
+
+}  // namespace engine

@@ -1,0 +1,104 @@
+#pragma once
+// The interface system of a world: it knows the canvases, hit-tests pointers
+// against their widgets, dispatches this frame's pointer events at the start of
+// the frame, keeps the selected object, lays out layout groups once per frame
+// and gives the renderer its draw list.
+//
+// Draw order: canvases by sortingOrder (then by the order they appeared), and
+// within a canvas the hierarchy order (a parent under its children, a later
+// sibling over an earlier one). The topmost graphic under a point that takes
+// pointers receives it: active, enabled, raycastTarget set, inside every
+// clipping rectangle above it, and no enabled canvas group above it with
+// blocksRaycasts off. Inactive objects and their children take nothing.
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "engine/World.h"
+#include "engine/ui/EventData.h"
+#include "engine/ui/RectTransform.h"
+
+namespace engine {
+
+class Canvas;
+class Graphic;
+
+struct UIDrawItem {
+  Graphic* graphic = nullptr;
+  Canvas* canvas = nullptr;
+  Rect screenRect;  // pixels, origin bottom-left
+  Color color;      // colour x tint, alpha with the canvas groups multiplied in
+  bool clipped = false;
+  Rect clipRect;    // pixels; valid when clipped
+};
+
+class UISystem : public EngineSystem {
+ public:
+  static UISystem& Get();  // of World::Current()
+
+  int Order() const override { return -500; }
+  void BeginFrame() override;
+  void LateUpdate() override;
+
+  // Pixels a pressed pointer must move before a drag begins.
+  float dragThreshold = 10;
+
+  void AddCanvas(Canvas* canvas);
+  long NextRegistration() { return ++registrations_; }
+  // Sorting canvases (roots and nested ones with their own order), back to front.
+  std::vector<Canvas*> SortedCanvases() const;
+
+  // Graphics that take pointers under the point, topmost first.
+  std::vector<Graphic*> RaycastAll(Vector2 screenPoint) const;
+  // The object of the topmost such graphic, or null.
+  GameObject* Raycast(Vector2 screenPoint) const;
+  // Every visible graphic, back to front.
+  std::vector<UIDrawItem> BuildDrawList() const;
+
+  GameObject* currentSelected() const { return selected_.get(); }
+  void SetSelectedGameObject(GameObject* object);
+
+  // The live data of a pressed pointer, or null.
+  std::shared_ptr<PointerEventData> PointerData(int pointerId) const;
+
+  // Lays out every layout root now (also done once per frame, after LateUpdate).
+  void RebuildLayouts();
+
+ private:
+  void CollectGraphics(GameObject* object, Canvas* canvas, std::vector<std::pair<Graphic*, Canvas*>>& out) const;
+  std::vector<std::pair<Graphic*, Canvas*>> OrderedGraphics() const;
+  void Press(PointerEventData& data);
+  void Release(PointerEventData& data);
+  void ProcessDrag(PointerEventData& data);
+  void Scroll(Vector2 position, Vector2 delta);
+
+  std::vector<Ref<Canvas>> canvases_;
+  long registrations_ = 0;
+  std::map<int, std::shared_ptr<PointerEventData>> pointers_;
+  std::map<int, bool> undeliveredMove_;
+  Ref<GameObject> selected_;
+};
+
+// Event delivery, as the interface system does it: to the enabled components of
+// one object that implement the handler.
+template <class H>
+bool HasHandler(const GameObject* object) {
+  if (!Alive(object) || !object->activeInHierarchy()) return false;
+  for (auto& c : object->components()) {
+    if (c->IsDestroyRequested() || !c->enabled()) continue;
+    if (dynamic_cast<H*>(c.get())) return true;
+  }
+  return false;
+}
+
+// The first object from start up its parents that handles H, or null.
+template <class H>
+GameObject* GetEventHandler(GameObject* start) {
+  for (GameObject* o = start; o; o = o->parentObject()) {
+    if (HasHandler<H>(o)) return o;
+  }
+  return nullptr;
+}
+
+}  // namespace engine
