@@ -10,6 +10,8 @@
 #include "engine/Transform.h"
 #include "engine/World.h"
 #include "engine/nav/NavMeshAgent.h"
+#include "engine/physics/Colliders.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/render/Renderers.h"
 
 namespace engine {
@@ -40,27 +42,37 @@ struct Collector {
   NavMeshBuildInput input;
   bool ground = false;
 
+  void AddLevelBox(NavMeshBox box) {
+    box.walkableTop = TopOf(box) <= floorTop;
+    ground = ground || box.walkableTop;
+    input.AddBox(box);
+  }
+
   void Visit(GameObject* o) {
     if (!o->activeInHierarchy()) return;
-    if (o->GetComponent<NavMeshAgent>()) return;
+    if (o->GetComponent<NavMeshAgent>() || o->GetComponent<Rigidbody>()) return;
     Transform& t = *o->transform();
+    bool solid = false;  // the object's shape came from an obstacle or its colliders
     if (auto* obstacle = o->GetComponent<NavMeshObstacle>(); obstacle && obstacle->enabled()) {
       input.AddBox(BoxFrom(t, obstacle->center, obstacle->size));
+      solid = true;
     } else {
-      for (PrimitiveRenderer* r : o->GetComponents<PrimitiveRenderer>()) {
-        if (!r->enabled()) continue;
-        if (r->shape == "box") {
-          NavMeshBox box = BoxFrom(t, r->offset, r->size);
-          box.walkableTop = TopOf(box) <= floorTop;
-          ground = ground || box.walkableTop;
-          input.AddBox(box);
-        } else if (r->shape == "plane") {
-          const glm::mat4 m = t.localToWorld();
-          const Vector3 h(r->size.x * 0.5f, 0, r->size.z * 0.5f);
-          input.AddGroundQuad(ToWorld(m, r->offset + Vector3(-h.x, 0, -h.z)), ToWorld(m, r->offset + Vector3(-h.x, 0, h.z)),
-                              ToWorld(m, r->offset + Vector3(h.x, 0, h.z)), ToWorld(m, r->offset + Vector3(h.x, 0, -h.z)));
-          ground = true;
-        }
+      for (BoxCollider* c : o->GetComponents<BoxCollider>()) {
+        if (!c->enabled() || c->isTrigger || c->attachedRigidbody()) continue;
+        AddLevelBox(BoxFrom(t, c->center, c->size));
+        solid = true;
+      }
+    }
+    for (PrimitiveRenderer* r : o->GetComponents<PrimitiveRenderer>()) {
+      if (!r->enabled()) continue;
+      if (r->shape == "box" && !solid) {
+        AddLevelBox(BoxFrom(t, r->offset, r->size));
+      } else if (r->shape == "plane") {
+        const glm::mat4 m = t.localToWorld();
+        const Vector3 h(r->size.x * 0.5f, 0, r->size.z * 0.5f);
+        input.AddGroundQuad(ToWorld(m, r->offset + Vector3(-h.x, 0, -h.z)), ToWorld(m, r->offset + Vector3(-h.x, 0, h.z)),
+                            ToWorld(m, r->offset + Vector3(h.x, 0, h.z)), ToWorld(m, r->offset + Vector3(h.x, 0, -h.z)));
+        ground = true;
       }
     }
     for (Transform* child : t.children()) Visit(child->gameObject());

@@ -5,17 +5,18 @@
 // the surface is disabled or destroyed.
 //
 // What the surface gathers, from the active objects of its own object's
-// subtree (the surface's object included):
-//  - an object carrying a NavMeshAgent is skipped with its children
-//    (characters never shape the level);
+// subtree (the surface's object included; the rest of the scene is ignored):
+//  - an object carrying a NavMeshAgent or a Rigidbody is skipped with its
+//    children: characters and moving things never shape the level;
 //  - a NavMeshObstacle is an obstacle box (its center and size in the object's
-//    space); an object with one contributes nothing else;
+//    space), whatever its height;
+//  - otherwise the object's static box shapes: its enabled, non-trigger
+//    BoxColliders, or, when it has none, its PrimitiveRenderers of shape "box".
+//    A box whose top is no higher than the surface's own height plus
+//    agentMaxClimb is floor (a slab or a step: agents walk on it); a taller one
+//    is an obstacle (it blocks, and its top is never walkable);
 //  - a PrimitiveRenderer of shape "plane" is walkable ground;
-//  - a PrimitiveRenderer of shape "box" is a box: when its top is no higher
-//    than the surface's own height plus agentMaxClimb it is floor (a slab or a
-//    step: agents walk on it), otherwise it is an obstacle (it blocks, its top
-//    is never walkable);
-//  - other shapes are ignored.
+//  - other shapes (sphere, capsule, cylinder) and other colliders are ignored.
 // With no ground found and a size set, the bounds' rectangle at the surface's
 // height is the ground.
 

@@ -148,6 +148,10 @@ TEST_F(NavMeshBuildTest, SurfaceGathersTheStaticLevelUnderItsObject) {
         {"name": "Step", "position": [-5, 0.1, -5], "components": [{"type": "PrimitiveRenderer", "shape": "box", "size": [3, 0.2, 3]}]},
         {"name": "Barrier", "position": [-5, 0, 5], "components": [{"type": "NavMeshObstacle", "size": [2, 0.2, 2]},
                                                              {"type": "PrimitiveRenderer", "shape": "box", "size": [9, 9, 9]}]},
+        {"name": "Pillar", "position": [-8, 1, 0], "components": [{"type": "BoxCollider", "size": [1, 2, 1]},
+                                                            {"type": "PrimitiveRenderer", "shape": "box", "size": [6, 6, 6]}]},
+        {"name": "Zone", "position": [8, 1, 0], "components": [{"type": "BoxCollider", "isTrigger": true, "size": [3, 2, 3]}]},
+        {"name": "Cart", "position": [0, 1, 4], "components": [{"type": "Rigidbody"}, {"type": "PrimitiveRenderer", "shape": "box", "size": [2, 2, 2]}]},
         {"name": "Hidden", "active": false, "position": [5, 1, -5], "components": [{"type": "PrimitiveRenderer", "shape": "box", "size": [2, 2, 2]}]},
         {"name": "Ball", "position": [0, 1, 8], "components": [{"type": "PrimitiveRenderer", "shape": "sphere", "size": [2, 2, 2]}]},
         {"name": "Walker", "position": [0, 1, -8], "components": [{"type": "NavMeshAgent"}, {"type": "PrimitiveRenderer", "shape": "box"}],
@@ -159,10 +163,11 @@ TEST_F(NavMeshBuildTest, SurfaceGathersTheStaticLevelUnderItsObject) {
   auto* surface = objects[0]->GetComponent<NavMeshSurface>();
   NavMeshBuildInput input = surface->CollectSources();
   EXPECT_EQ(input.groundTriangles.size(), 6u);
-  ASSERT_EQ(input.boxes.size(), 3u) << "crate, step and barrier only";
+  ASSERT_EQ(input.boxes.size(), 4u) << "crate, step, barrier and pillar only";
   EXPECT_FALSE(input.boxes[0].walkableTop);
   EXPECT_TRUE(input.boxes[1].walkableTop);
   EXPECT_FALSE(input.boxes[2].walkableTop) << "an obstacle component always blocks";
+  EXPECT_FALSE(input.boxes[3].walkableTop);
 
   world->Step(1.f / 60);  // the surface builds when it starts
   auto mesh = NavMesh::Active();
@@ -172,7 +177,11 @@ TEST_F(NavMeshBuildTest, SurfaceGathersTheStaticLevelUnderItsObject) {
   Vector3 hit;
   EXPECT_FALSE(NavMesh::SamplePosition({5, 0, 5}, 0.4f, &hit));
   EXPECT_FALSE(NavMesh::SamplePosition({-5, 0, 5}, 0.4f, &hit));
-  for (Vector3 open : {Vector3(-5, 0.2f, -5), Vector3(5, 0, -5), Vector3(0, 0, 8), Vector3(0, 0, -8), Vector3(0, 0, 0)})
+  EXPECT_FALSE(NavMesh::SamplePosition({-8, 0, 0}, 0.4f, &hit)) << "the static collider does not block";
+  // The pillar's collider, not its larger renderer, is its shape; triggers,
+  // bodies, hidden objects, spheres and agents shape nothing.
+  for (Vector3 open : {Vector3(-8, 0, 2.5f), Vector3(8, 0, 0), Vector3(0, 0, 4), Vector3(-5, 0.2f, -5), Vector3(5, 0, -5),
+                       Vector3(0, 0, 8), Vector3(0, 0, -8), Vector3(0, 0, 0)})
     EXPECT_TRUE(NavMesh::SamplePosition(open, 0.4f, &hit)) << open.x << ", " << open.z;
 
   // The level going away takes its mesh with it.
