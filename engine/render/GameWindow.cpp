@@ -7,6 +7,8 @@
 #include "engine/Log.h"
 #include "engine/Text.h"
 #include "engine/World.h"
+#include "engine/anim/ParticleSystem.h"
+#include "engine/input/Input.h"
 #include "engine/render/Renderers.h"
 
 namespace engine::render {
@@ -16,6 +18,14 @@ std::unique_ptr<GameWindow> GameWindow::Open(const WindowOptions& options, std::
   gw->window_ = Window::Open(options, error);
   if (!gw->window_) return nullptr;
   if (!gw->scene_.Init(error)) return nullptr;
+  if (!gw->ui_.Init(error)) return nullptr;
+  // Particles are camera-facing squares.
+  gw->scene_.AddBillboardSource([](World& world, std::vector<Billboard>& out) {
+    std::vector<ParticleSprite> sprites;
+    ParticleSystem::CollectAll(world, sprites);
+    for (const ParticleSprite& s : sprites) out.push_back({s.position, s.size, s.color});
+  });
+  Input::SetScreenSize(gw->window_->width(), gw->window_->height());
   gw->events_.SetSizes(gw->window_->width(), gw->window_->height(), gw->window_->windowWidth(),
                        gw->window_->windowHeight());
   return gw;
@@ -24,8 +34,7 @@ std::unique_ptr<GameWindow> GameWindow::Open(const WindowOptions& options, std::
 GameWindow::~GameWindow() = default;
 
 bool GameWindow::PumpEvents() {
-  static InputSink nothing;
-  InputSink& sink = sink_ ? *sink_ : nothing;
+  InputSink& sink = sink_ ? *sink_ : feed_;
   bool open = true;
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
@@ -35,6 +44,7 @@ bool GameWindow::PumpEvents() {
       events_.SetSizes(window_->width(), window_->height(), window_->windowWidth(), window_->windowHeight());
     }
   }
+  Input::SetScreenSize(window_->width(), window_->height());
   return open;
 }
 
@@ -43,6 +53,7 @@ void GameWindow::Render(World& world) {
   events_.SetSizes(w, h, window_->windowWidth(), window_->windowHeight());
   view_ = MakeCameraView(Camera::main(), w, h);
   scene_.Render(world, view_);
+  ui_.Render(world, view_);
 }
 
 void GameWindow::Present() { window_->Swap(); }

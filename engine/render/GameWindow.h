@@ -10,6 +10,8 @@
 #include "engine/render/RenderMath.h"
 #include "engine/render/Screenshot.h"
 #include "engine/render/SceneRenderer.h"
+#include "engine/render/UiRenderer.h"
+#include "engine/render/InputFeed.h"
 #include "engine/render/Window.h"
 #include "engine/render/WindowInput.h"
 
@@ -24,9 +26,11 @@ class GameWindow {
   static std::unique_ptr<GameWindow> Open(const WindowOptions& options, std::string* error = nullptr);
   ~GameWindow();
 
-  // Hands pending events to the input; false once the window was asked to close.
+  // Hands pending events to the input (and the window's size to Input's screen
+  // size); false once the window was asked to close.
   bool PumpEvents();
-  // Draws one frame of the world into the back buffer.
+  // Draws one frame of the world into the back buffer: the 3D scene, then the
+  // interface.
   void Render(World& world);
   // Shows the drawn frame.
   void Present();
@@ -39,19 +43,22 @@ class GameWindow {
   Image Capture() const;
   bool SaveScreenshot(const std::string& path) const;
 
-  // Where events go when no input layer is connected: tests and tools.
+  // Where events go; the engine's Input by default (null restores that).
   void SetInputSink(InputSink* sink) { sink_ = sink; }
   EventTranslator& events() { return events_; }
 
   Window& window() { return *window_; }
   SceneRenderer& scene() { return scene_; }
+  UiRenderer& ui() { return ui_; }
   const CameraView& lastView() const { return view_; }
 
  private:
   GameWindow() = default;
   std::unique_ptr<Window> window_;
   SceneRenderer scene_;
+  UiRenderer ui_;
   EventTranslator events_;
+  EngineInputFeed feed_;
   InputSink* sink_ = nullptr;
   CameraView view_;
   uint64_t lastFrame_ = 0, lastPresent_ = 0;

@@ -139,6 +139,7 @@ WindowEventResult EventTranslator::Translate(const SDL_Event& e, InputSink& sink
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
       KeyEvent k;
+      k.code = e.key.keysym.sym;
       k.key = KeyName(e.key.keysym.sym);
       k.down = e.type == SDL_KEYDOWN;
       k.repeat = e.key.repeat != 0;

@@ -22,7 +22,8 @@ struct PointerEvent {
 };
 
 struct KeyEvent {
-  std::string key;  // lower-case names: "a", "space", "left shift", "escape", "up"...
+  int32_t code = 0;  // the SDL key code
+  std::string key;   // lower-case names: "a", "space", "left shift", "escape", "up"...
   bool down = true;
   bool repeat = false;
 };

@@ -1,0 +1,184 @@
+#include "engine/render/UiRenderer.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include "engine/Transform.h"
+#include "engine/World.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UISystem.h"
+
+namespace engine::render {
+namespace {
+
+constexpr float kPanelRadius = 24;  // canvas units
+constexpr float kTileRadius = 14;
+
+bool Has(const std::string& lower, const char* word) { return lower.find(word) != std::string::npos; }
+
+PixelRect ToPixels(const Rect& r) { return {r.x, r.y, r.width, r.height}; }
+
+FillKind FillOf(const Image& image) {
+  if (image.type != ImageType::Filled) return FillKind::None;
+  switch (image.fillMethod) {
+    case FillMethod::Horizontal: return FillKind::Horizontal;
+    case FillMethod::Vertical: return FillKind::Vertical;
+    default: return FillKind::Radial;
+  }
+}
+
+// The scale from the widget's own units to pixels (canvas scale times the
+// widgets' local scales).
+float PixelsPerUnit(const Graphic& g, const Rect& screen) {
+  RectTransform* rt = g.rectTransform();
+  if (rt) {
+    Rect local = rt->rect();
+    if (local.height > 1e-4f) return std::abs(screen.height / local.height);
+    if (local.width > 1e-4f) return std::abs(screen.width / local.width);
+  }
+  Canvas* c = g.canvas();
+  return c ? c->scaleFactor() : 1.f;
+}
+
+// Where a widget of a world-space canvas shows on the screen: its centre
+// projected, its size scaled by the projected length of one canvas unit. False
+// when it is behind the camera.
+bool ProjectWorldSpace(const Graphic& g, Canvas& root, const CameraView& view, Rect& out) {
+  RectTransform* rt = g.rectTransform();
+  RectTransform* canvasRect = root.rectTransform();
+  if (!rt || !canvasRect) return false;
+  Rect units = rt->WorldRect();  // canvas units, origin at the canvas rectangle's bottom-left
+  Vector2 canvasSize = canvasRect->sizeDelta;
+  Vector2 local = units.center() - canvasRect->pivot * canvasSize;
+  Transform* t = root.transform();
+  Vector3 centre = t->TransformPoint({local.x, local.y, 0});
+  float unitLength = std::abs(t->lossyScale().x);
+  Vector2 c, side;
+  if (!WorldToScreen(view, centre, c)) return false;
+  if (!WorldToScreen(view, centre + view.right * unitLength, side)) return false;
+  float ppu = std::abs(side.x - c.x);
+  // WorldToScreen gives y down; the interface works with y up.
+  float cy = static_cast<float>(view.height) - c.y;
+  out = {c.x - 0.5f * units.width * ppu, cy - 0.5f * units.height * ppu, units.width * ppu, units.height * ppu};
+  return true;
+}
+
+}  // namespace
+
+SpriteShape ShapeOfSprite(const std::string& sprite, bool sliced) {
+  std::string s = sprite;
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+  SpriteShape shape;
+  if (s.empty()) {
+    shape.cornerRadius = sliced ? kPanelRadius : 0;
+    return shape;
+  }
+  if (Has(s, "ring")) {
+    shape.ellipse = true;
+    shape.outline = 6;
+  } else if (Has(s, "circle") || Has(s, "round") || Has(s, "knob") || Has(s, "dot") || Has(s, "handle")) {
+    shape.ellipse = true;
+  } else if (Has(s, "outline") || Has(s, "border")) {
+    shape.cornerRadius = kTileRadius;
+    shape.outline = 4;
+  } else if (Has(s, "pill") || Has(s, "capsule")) {
+    shape.cornerRadius = -1;
+  } else if (Has(s, "square") || Has(s, "fill") || Has(s, "bar") || Has(s, "line")) {
+    shape.cornerRadius = 0;
+  } else {
+    shape.cornerRadius = Has(s, "panel") || Has(s, "background") || Has(s, "window") ? kPanelRadius : kTileRadius;
+  }
+  return shape;
+}
+
+UiRenderer::UiRenderer() = default;
+
+UiRenderer::~UiRenderer() {
+  if (installedMetrics_) TextMetrics::Install({});
+}
+
+bool UiRenderer::Init(std::string* error) {
+  if (!painter_.Init(error)) return false;
+  // Layouts measure text with the font that draws it: one canvas unit = one
+  // pixel at scale 1.
+  TextCache* cache = &painter_.text();
+  TextMetrics::Install([cache](const std::string& text, int fontSize, FontStyle style, float lineSpacing,
+                               float maxWidth) -> Vector2 {
+    bool bold = style == FontStyle::Bold || style == FontStyle::BoldAndItalic;
+    auto lines = cache->WrapLines(text, fontSize, bold, maxWidth);
+    float width = 0;
+    for (auto& l : lines) width = std::max(width, cache->LineWidth(l, fontSize, bold));
+    float height = static_cast<float>(cache->LineHeight(fontSize, bold)) * std::max(0.f, lineSpacing) *
+                   static_cast<float>(lines.size());
+    return {width, height};
+  });
+  installedMetrics_ = true;
+  return true;
+}
+
+void UiRenderer::Render(World& world, const CameraView& view) {
+  drawn_ = 0;
+  std::vector<UIDrawItem> items = UISystem::Get().BuildDrawList();
+  painter_.Begin(view.width, view.height);
+  for (const UIDrawItem& item : items) {
+    Graphic* g = item.graphic;
+    if (!Alive(g)) continue;
+    Rect r = item.screenRect;
+    Canvas* root = Alive(item.canvas) ? item.canvas->rootCanvas() : nullptr;
+    bool inWorld = root && root->renderMode == CanvasRenderMode::WorldSpace;
+    if (inWorld && !ProjectWorldSpace(*g, *root, view, r)) continue;
+    bool clipped = item.clipped && !inWorld;
+    if (clipped) painter_.PushClip(ToPixels(item.clipRect));
+    float ppu = PixelsPerUnit(*g, r);
+    if (auto* text = dynamic_cast<Text*>(g)) {
+      TextStyle style;
+      style.pixelSize = std::max(1, static_cast<int>(std::lround(static_cast<float>(text->fontSize) * ppu)));
+      style.bold = text->fontStyle == FontStyle::Bold || text->fontStyle == FontStyle::BoldAndItalic;
+      style.color = item.color;
+      int a = std::clamp(static_cast<int>(text->alignment), 0, 8);
+      style.horizontal = static_cast<TextAlign>(a % 3);
+      style.vertical = a / 3;
+      style.wrap = text->wrap;
+      style.lineSpacing = text->lineSpacing;
+      painter_.DrawText(text->text, ToPixels(r), style);
+    } else {
+      Paint paint;
+      paint.color = item.color;
+      if (auto* image = dynamic_cast<Image*>(g)) {
+        SpriteShape shape = ShapeOfSprite(image->sprite, image->type == ImageType::Sliced);
+        float shortSide = std::min(r.width, r.height);
+        paint.cornerRadius = shape.cornerRadius < 0 ? 0.5f * shortSide : shape.cornerRadius * ppu;
+        paint.outline = shape.outline * ppu;
+        paint.fill = FillOf(*image);
+        paint.fillAmount = image->fillAmount();
+        paint.fillOrigin = image->fillOrigin;
+        paint.fillClockwise = image->fillClockwise;
+        if (shape.ellipse) {
+          // A round sprite in a stretched rectangle: a circle of the short side,
+          // centred, unless the rectangle is meant to be stretched.
+          if (image->preserveAspect || std::abs(r.width - r.height) < 1.f) {
+            PixelRect square{r.x + 0.5f * (r.width - shortSide), r.y + 0.5f * (r.height - shortSide), shortSide,
+                             shortSide};
+            paint.cornerRadius = 0.5f * shortSide;
+            painter_.Draw(square, paint);
+          } else {
+            paint.cornerRadius = 0.5f * shortSide;
+            painter_.Draw(ToPixels(r), paint);
+          }
+          if (clipped) painter_.PopClip();
+          ++drawn_;
+          continue;
+        }
+      }
+      painter_.Draw(ToPixels(r), paint);
+    }
+    if (clipped) painter_.PopClip();
+    ++drawn_;
+  }
+  painter_.End();
+}
+
+}  // namespace engine::render

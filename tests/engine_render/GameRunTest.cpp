@@ -1,0 +1,142 @@
+// The game executable in its window: runs a scene under a private X display,
+// writes a screenshot with --screenshot, and the picture shows the scene's
+// objects and controls where they stand.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <fstream>
+
+#include "engine/render/RenderMath.h"
+#include "engine/render/Screenshot.h"
+#include "tests/engine_render/VirtualDisplay.h"
+#include "tests/engine_render/WindowFixture.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using render_tests::AtCanvas;
+using render_tests::Rgb;
+
+// Runs the game with these arguments; gives its exit status.
+int RunGame(const std::vector<std::string>& args, const fs::path& outputFile) {
+  std::vector<std::string> all = {GAME_EXECUTABLE};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  pid_t pid = 0;
+  int rc = posix_spawn(&pid, all[0].c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class GameRun : public testing_support::TestWorld {
+ protected:
+  void SetUp() override {
+    TestWorld::SetUp();
+    ASSERT_TRUE(render_tests::VirtualDisplay::Ensure()) << render_tests::VirtualDisplay::error();
+  }
+};
+
+// A scene of our own: a teal character capsule on an orange-free grey floor,
+// and a joystick in the bottom-left corner of a 1920x1080 canvas.
+const char* kScene = R"({"objects": [
+  {"name": "Camera", "position": [0, 4, -8], "rotation": [20, 0, 0],
+   "components": [{"type": "Camera", "backgroundColor": [0.55, 0.7, 0.85, 1]}]},
+  {"name": "Sun", "rotation": [50, -30, 0], "components": [{"type": "Light"}]},
+  {"name": "Floor", "components": [{"type": "PrimitiveRenderer", "shape": "plane", "size": [40, 1, 40],
+                                    "color": [0.5, 0.5, 0.5, 1]}]},
+  {"name": "Hero", "position": [0, 1, 0],
+   "components": [{"type": "PrimitiveRenderer", "shape": "capsule", "size": [1, 2, 1],
+                   "color": [0.1, 0.75, 0.75, 1]}]},
+  {"name": "Controls", "components": [{"type": "Canvas", "referenceResolution": [1920, 1080],
+                                       "matchWidthOrHeight": 0.5}],
+   "children": [{"name": "Stick", "components": [
+       {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [0, 0],
+        "anchoredPosition": [300, 300], "sizeDelta": [320, 320]},
+       {"type": "Image", "sprite": "UI/Circle", "color": [1, 1, 1, 0.35]}],
+     "children": [{"name": "Handle", "components": [
+       {"type": "RectTransform", "sizeDelta": [140, 140]},
+       {"type": "Image", "sprite": "UI/Circle", "color": [1, 0.55, 0.1, 1]}]}]},
+     {"name": "Title", "components": [
+       {"type": "RectTransform", "anchorMin": [0.5, 1], "anchorMax": [0.5, 1], "pivot": [0.5, 1],
+        "anchoredPosition": [0, -40], "sizeDelta": [900, 120]},
+       {"type": "Text", "text": "TRAINING", "fontSize": 90, "fontStyle": 1, "alignment": 4,
+        "color": [1, 1, 1, 1]}]}]}
+]})";
+
+TEST_F(GameRun, ScreenshotShowsTheSceneAndItsControls) {
+  WriteAsset("scenes/build.json", R"({"scenes": ["Stage"]})");
+  WriteAsset("scenes/Stage.json", kScene);
+  fs::path shot = dataDir / "shot.png", out = dataDir / "out.txt";
+  int status = RunGame({"--assets", assetsDir.string(), "--data-dir", (dataDir / "save").string(), "--frames", "20",
+                        "--window-size", "1280x720", "--screenshot", shot.string()},
+                       out);
+  ASSERT_EQ(status, 0) << ReadAll(out);
+  auto image = engine::render::ReadPng(shot.string());
+  ASSERT_EQ(image.width, 1280) << ReadAll(out);
+  ASSERT_EQ(image.height, 720);
+
+  // The canvas scale at 1280x720 of 1920x1080 is 2/3: the handle sits at
+  // (300, 300) units from the bottom-left corner.
+  Rgb handle = AtCanvas(image, {200, 200});
+  EXPECT_TRUE(handle.r > 200 && handle.g > 110 && handle.g < 170 && handle.b < 60)
+      << handle.r << "," << handle.g << "," << handle.b;
+  // The ring around it: the floor seen through a faint white disc.
+  Rgb ring = AtCanvas(image, {200 + 80, 200});
+  EXPECT_GT(ring.r, 130);
+  EXPECT_LT(ring.r, 230);
+
+  // The character where the camera sees it.
+  engine::render::CameraView view;
+  view.width = 1280;
+  view.height = 720;
+  view.view = engine::render::ViewMatrix({0, 4, -8}, engine::math::Euler(20, 0, 0));
+  view.projection = engine::render::ProjectionMatrix(60, 1280.f / 720.f, 0.1f, 500);
+  view.viewProjection = view.projection * view.view;
+  engine::Vector2 hero;
+  ASSERT_TRUE(engine::render::WorldToScreen(view, {0, 1, 0}, hero));
+  Rgb h = render_tests::At(image, hero);
+  EXPECT_TRUE(h.g > 2 * h.r && h.b > 2 * h.r && h.g > 100) << h.r << "," << h.g << "," << h.b;
+
+  // The title's white letters in the top band, the sky colour around them.
+  int white = 0;
+  for (int x = 440; x < 840; ++x) {
+    Rgb c = AtCanvas(image, {float(x), 720 - 40 * 2.f / 3 - 40});
+    if (c.r > 240 && c.g > 240 && c.b > 240) ++white;
+  }
+  EXPECT_GT(white, 20) << "text drawn";
+  Rgb sky = render_tests::At(image, {20, 20});
+  EXPECT_NEAR(sky.b, 217, 4);
+}
+
+TEST_F(GameRun, AScreenshotNeedsTheWindow) {
+  WriteAsset("scenes/build.json", R"({"scenes": ["Stage"]})");
+  WriteAsset("scenes/Stage.json", kScene);
+  fs::path shot = dataDir / "shot.png", out = dataDir / "out.txt";
+  int status = RunGame({"--headless", "--assets", assetsDir.string(), "--data-dir", (dataDir / "save").string(),
+                        "--frames", "3", "--screenshot", shot.string()},
+                       out);
+  EXPECT_EQ(status, 0);
+  EXPECT_FALSE(fs::exists(shot));
+  EXPECT_NE(ReadAll(out).find("--screenshot needs the window"), std::string::npos);
+}
+
+}  // namespace
