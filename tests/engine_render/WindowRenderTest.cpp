@@ -122,4 +122,21 @@ TEST_F(WindowRender, ScreenshotIsAPngOfTheWindow) {
   EXPECT_TRUE(log->Contains("Screenshot not written"));
 }
 
+TEST_F(WindowRender, ParticlesShowAsCameraFacingSquaresOverTheScene) {
+  Spawn(kStage);
+  // Still, long-lived, large particles in front of the camera, behind nothing.
+  Spawn(R"([{"name": "Sparks", "position": [0, 0, 0],
+             "components": [{"type": "ParticleSystem", "playOnAwake": true, "loop": true, "burstCount": 5,
+                             "startSpeed": 0, "startLifetime": 5, "startSize": 1.5, "endSize": 1.5,
+                             "startColor": [1, 0.9, 0.1, 1], "endColor": [1, 0.9, 0.1, 1]}]}])");
+  world->StepFrames(2);
+  Image image = Draw();
+  EXPECT_EQ(window->scene().stats().billboards, 5);
+  Rgb c = At(image, ScreenOf({0, 0, 0}));
+  EXPECT_TRUE(c.r > 200 && c.g > 180 && c.b < 80) << c.r << "," << c.g << "," << c.b;
+  // Round: the square's corner stays clear.
+  Rgb corner = At(image, ScreenOf({0.72f, 0.72f, 0}));
+  EXPECT_LT(corner.g, 120);
+}
+
 }  // namespace
