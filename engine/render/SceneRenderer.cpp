@@ -47,6 +47,7 @@ uniform vec3 uCameraPosition;
 uniform vec3 uFogColor;
 uniform vec2 uFog;  // start, end
 uniform int uShadows;
+uniform int uGrid;  // faint lines every 2 units on wide floors, so movement reads
 uniform sampler2DShadow uShadowMap;
 out vec4 fragColor;
 
@@ -72,6 +73,12 @@ void main() {
   // Sky above, ground bounce below: keeps the unlit sides readable.
   float hemisphere = mix(0.8, 1.2, 0.5 + 0.5 * n.y);
   vec3 colour = uColor.rgb * (uAmbient * hemisphere + (1.0 - uAmbient) * uLightColor * light);
+  if (uGrid == 1 && n.y > 0.9) {
+    vec2 cell = vWorld.xz * 0.5;
+    vec2 w = fwidth(cell);
+    vec2 line = 1.0 - smoothstep(vec2(0.0), w * 1.5, abs(fract(cell - 0.5) - 0.5));
+    colour *= 1.0 - 0.07 * max(line.x, line.y);
+  }
   float fog = clamp((distance(vWorld, uCameraPosition) - uFog.x) / max(uFog.y - uFog.x, 0.001), 0.0, 1.0);
   fragColor = vec4(mix(colour, uFogColor, fog * 0.85), uColor.a);
 }
@@ -120,6 +127,7 @@ struct SceneRenderer::Item {
   glm::mat4 model{1};
   Color color;
   bool castShadows = true;
+  bool grid = false;
   float distance = 0;
 };
 
@@ -269,6 +277,9 @@ void SceneRenderer::Render(World& world, const CameraView& view) {
     item.model = PrimitiveModelMatrix(*r->transform(), *r, meshHeight);
     item.color = r->color;
     item.castShadows = r->castShadows && shape != Shape::Plane;
+    // Wide floors (more than 8 x 8 units across) carry the grid.
+    Vector3 sx = glm::vec3(item.model[0]), sz = glm::vec3(item.model[2]);
+    item.grid = (shape == Shape::Plane || shape == Shape::Box) && glm::length(sx) > 8 && glm::length(sz) > 8;
     Vector3 centre = glm::vec3(item.model[3]);
     item.distance = math::Distance(centre, view.position);
     if (r->color.a <= 0.001f) continue;
@@ -313,6 +324,7 @@ void SceneRenderer::Render(World& world, const CameraView& view) {
     glUniformMatrix4fv(lit_.Uniform("uModel"), 1, GL_FALSE, glm::value_ptr(item.model));
     glUniformMatrix3fv(lit_.Uniform("uNormalMatrix"), 1, GL_FALSE, glm::value_ptr(normal));
     glUniform4f(lit_.Uniform("uColor"), item.color.r, item.color.g, item.color.b, item.color.a);
+    glUniform1i(lit_.Uniform("uGrid"), item.grid ? 1 : 0);
     item.mesh->Draw();
     ++stats_.primitives;
   };
