@@ -58,7 +58,9 @@ float WindowFrontEnd::FrameTime() {
 void WindowFrontEnd::Present(engine::World& world) {
   window_->Render(world);
   window_->Present();
-  window_->LimitFrameRate(engine::Application::targetFrameRate());
+  // No cap set (-1): the platform's usual 60 frames a second.
+  int fps = engine::Application::targetFrameRate();
+  window_->LimitFrameRate(fps > 0 ? fps : 60);
 }
 
 bool WindowFrontEnd::Screenshot(engine::World& world, const std::string& path) {

@@ -25,7 +25,7 @@ class WindowFrontEnd {
   // Real seconds since the previous frame (1/60 for the first one).
   float FrameTime();
   // Draws the world, shows it, and waits out the rest of the frame under
-  // Application::targetFrameRate().
+  // Application::targetFrameRate() (60 when none is set).
   void Present(engine::World& world);
   // Draws the world as it stands and writes a PNG of the window.
   bool Screenshot(engine::World& world, const std::string& path);
