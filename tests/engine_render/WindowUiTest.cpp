@@ -9,6 +9,7 @@
 #include "engine/input/Input.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 #include "tests/engine_render/WindowFixture.h"
 
@@ -121,6 +122,33 @@ TEST_F(WindowUi, AClickInTheWindowReachesTheWidgetUnderIt) {
   Frame();
   EXPECT_EQ(redClicks, 1);
   EXPECT_EQ(blueClicks, 0);
+}
+
+TEST_F(WindowUi, AFingerIsAPointerOfItsOwn) {
+  Spawn(kCanvas);
+  int blueClicks = 0;
+  world->Find("Canvas/Blue")->GetComponent<engine::Button>()->onClick.AddListener([&] { ++blueClicks; });
+  Frame();
+  auto* blue = world->Find("Canvas/Blue")->GetComponent<engine::RectTransform>();
+  engine::Vector2 c = blue->ScreenCenter();  // pixels, y up
+  auto finger = [&](Uint32 type, engine::Vector2 p) {
+    SDL_Event e{};
+    e.type = type;
+    e.tfinger.fingerId = 77;
+    e.tfinger.x = p.x / 640.f;
+    e.tfinger.y = 1.f - p.y / 360.f;  // SDL's touch coordinates have y down
+    SDL_PushEvent(&e);
+  };
+  finger(SDL_FINGERDOWN, c);
+  Frame();
+  ASSERT_EQ(engine::Input::touchCount(), 1);
+  EXPECT_EQ(engine::Input::GetTouch(0).fingerId, 0) << "fingers are numbered from 0";
+  EXPECT_NEAR(engine::Input::GetTouch(0).position.x, c.x, 1);
+  EXPECT_NEAR(engine::Input::GetTouch(0).position.y, c.y, 1);
+  EXPECT_FALSE(engine::Input::GetMouseButton(0)) << "a touch is not the mouse";
+  finger(SDL_FINGERUP, c);
+  Frame();
+  EXPECT_EQ(blueClicks, 1);
 }
 
 TEST_F(WindowUi, KeysAndLostFocusReachTheInput) {
