@@ -57,17 +57,20 @@ void InputSimulator::TapAt(Vector2 screen) {
 int InputSimulator::PressAt(Vector2 screen) {
   int id = NewPointer();
   Input::FeedPointerDown(id, screen);
+  fed_[id] = screen;
   return id;
 }
 
-void InputSimulator::MoveTo(int pointerId, Vector2 screen) { Input::FeedPointerMove(pointerId, screen); }
+void InputSimulator::MoveTo(int pointerId, Vector2 screen) {
+  Input::FeedPointerMove(pointerId, screen);
+  fed_[pointerId] = screen;
+}
 
 void InputSimulator::ReleasePointer(int pointerId) {
-  Vector2 at{0, 0};
-  if (auto d = UISystem::Get().PointerData(pointerId)) at = d->position;
-  for (auto& h : held_) {
-    if (h.pointerId == pointerId) at = h.position;
-  }
+  auto it = fed_.find(pointerId);
+  Vector2 at = it != fed_.end() ? it->second : Vector2(0, 0);
+  if (it != fed_.end()) fed_.erase(it);
+  std::erase_if(held_, [&](const Held& h) { return h.pointerId == pointerId; });
   Input::FeedPointerUp(pointerId, at);
 }
 
@@ -86,10 +89,9 @@ bool InputSimulator::Press(std::string_view path) {
 }
 
 bool InputSimulator::Release(std::string_view path) {
-  for (auto it = held_.begin(); it != held_.end(); ++it) {
-    if (it->path == path) {
-      Input::FeedPointerUp(it->pointerId, it->position);
-      held_.erase(it);
+  for (auto& h : held_) {
+    if (h.path == path) {
+      ReleasePointer(h.pointerId);
       return true;
     }
   }
@@ -103,10 +105,9 @@ void InputSimulator::DragAt(Vector2 from, Vector2 deltaPixels, int frames) {
   Vector2 step = deltaPixels / static_cast<float>(frames);
   for (int i = 1; i <= frames; ++i) {
     Vector2 at = from + step * static_cast<float>(i);
-    Schedule(i + 1, [id, at] { Input::FeedPointerMove(id, at); });
+    Schedule(i + 1, [this, id, at] { MoveTo(id, at); });
   }
-  Vector2 end = from + deltaPixels;
-  Schedule(frames + 2, [id, end] { Input::FeedPointerUp(id, end); });
+  Schedule(frames + 2, [this, id] { ReleasePointer(id); });
 }
 
 bool InputSimulator::Drag(std::string_view path, Vector2 deltaPixels, int frames) {
@@ -134,15 +135,13 @@ bool InputSimulator::HoldJoystick(Vector2 direction, std::string_view path) {
     joystickCenter_ = stick->CenterPixels();
     joystickPointer_ = PressAt(joystickCenter_);
   }
-  Input::FeedPointerMove(joystickPointer_, joystickCenter_ + direction * stick->RadiusPixels());
+  MoveTo(joystickPointer_, joystickCenter_ + direction * stick->RadiusPixels());
   return true;
 }
 
 void InputSimulator::ReleaseJoystick() {
   if (joystickPointer_ < 0) return;
-  Vector2 at = joystickCenter_;
-  if (auto d = UISystem::Get().PointerData(joystickPointer_)) at = d->position;
-  Input::FeedPointerUp(joystickPointer_, at);
+  ReleasePointer(joystickPointer_);
   joystickPointer_ = -1;
 }
 

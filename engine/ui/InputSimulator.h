@@ -18,6 +18,7 @@
 // does not exist, is inactive or has no rectangle.
 
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,6 +81,7 @@ class InputSimulator : public EngineSystem {
     Vector2 position;
   };
   std::vector<Held> held_;
+  std::map<int, Vector2> fed_;  // the last position fed for each pointer still down
   int joystickPointer_ = -1;
   Vector2 joystickCenter_{0, 0};
   int nextPointer_ = 20;  // clear of real fingers

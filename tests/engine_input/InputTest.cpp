@@ -124,6 +124,7 @@ TEST_F(InputTest, ReleaseAllLiftsHeldKeysAndPointers) {
 TEST_F(InputTest, EveryWorldStartsWithoutInput) {
   Input::FeedKey(KeyCode::Space, true);
   Frame();
+  world.reset();
   world = std::make_unique<World>();
   world->Step(1.f / 60);
   EXPECT_FALSE(Input::GetKey(KeyCode::Space));
