@@ -6,7 +6,8 @@
 // TLS certificates and host names are always verified. Time-outs and the
 // largest reply body accepted come from the client's options; a reply past the
 // cap is cut off and reported as a failure. Log lines name the method and the
-// address without its query; tokens and bodies are never logged.
+// address without its query; tokens and bodies are never logged. Send and Poll
+// belong to the main thread.
 
 #include <cstddef>
 #include <functional>

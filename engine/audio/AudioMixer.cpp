@@ -99,6 +99,13 @@ int AudioMixer::FindGroup(std::string_view name) const {
   return -1;
 }
 
+bool AudioMixer::SetDefaultGroup(std::string_view group) {
+  int g = group.empty() ? -1 : FindGroup(group);
+  if (!group.empty() && g < 0) return false;
+  defaultGroup_ = g;
+  return true;
+}
+
 float AudioMixer::GroupGain(int group) const {
   if (group < 0 || group >= static_cast<int>(groups_.size())) return 0;
   return DbToGain(groups_[group].volumeDb);
@@ -168,6 +175,9 @@ std::shared_ptr<AudioMixer> AudioMixer::FromJson(std::string name, const Json& d
         return fail("parameter '" + pname + "' is not valid");
       if (p.contains("value") && p["value"].is_number()) mixer->SetFloat(pname, p["value"].get<float>());
     }
+  }
+  if (auto d = doc.find("defaultGroup"); d != doc.end() && !d->is_null()) {
+    if (!d->is_string() || !mixer->SetDefaultGroup(d->get<std::string>())) return fail("'defaultGroup' names no group");
   }
   return mixer;
 }

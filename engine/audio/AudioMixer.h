@@ -7,7 +7,8 @@
 // assets/audio/<name>.json:
 //   {"groups": [{"name": "Master"}, {"name": "Music", "parent": "Master", "volume": 0}],
 //    "parameters": [{"name": "MusicSoundVolume", "group": "Music", "value": 0}]}
-// A group's parent must be listed before it.
+// A group's parent must be listed before it. "defaultGroup" names the group that
+// sources without a group of their own feed (none: they go straight out).
 
 #include <memory>
 #include <string>
@@ -57,6 +58,9 @@ class AudioMixer {
   bool GetFloat(std::string_view name, float& value) const;
 
   int FindGroup(std::string_view name) const;
+  // The group sources without a group of their own feed; -1 for none.
+  int defaultGroup() const { return defaultGroup_; }
+  bool SetDefaultGroup(std::string_view group);
   const std::vector<Group>& groups() const { return groups_; }
   const std::vector<Parameter>& parameters() const { return parameters_; }
   float GroupGain(int group) const;      // the group's own gain
@@ -84,6 +88,7 @@ class AudioMixer {
   std::string name_;
   std::vector<Group> groups_;
   std::vector<Parameter> parameters_;
+  int defaultGroup_ = -1;
   std::vector<AudioLevel> levels_;
   std::vector<std::vector<float>> buses_;
   mutable std::unordered_set<std::string> warned_;

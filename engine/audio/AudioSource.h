@@ -27,7 +27,8 @@ class AudioSource : public Component {
   bool playOnAwake = true;
   int priority = 128;     // 0 is the highest; kept for the mix's future voice limit
   // Where the sound goes: a group of `mixer`, or of the default mixer
-  // (Audio::SetDefaultMixer) when `mixer` is null. No group: straight to the output.
+  // (Audio::SetDefaultMixer) when `mixer` is null. No group named: the mixer's
+  // default group, or straight to the output when it has none (or no mixer).
   std::shared_ptr<AudioMixer> mixer;
   std::string outputGroup;
 

@@ -79,8 +79,8 @@ void AudioSystem::Mix(size_t frames) {
     if (paused) continue;
     float* out = block_.data();
     std::shared_ptr<AudioMixer> m = s->mixer ? s->mixer : Audio::defaultMixer();
-    if (m && !s->outputGroup.empty()) {
-      int g = s->ResolveGroup(*m);
+    if (m) {
+      int g = s->outputGroup.empty() ? m->defaultGroup() : s->ResolveGroup(*m);
       if (g >= 0) {
         use(m);
         out = m->Bus(g);

@@ -27,6 +27,7 @@ std::shared_ptr<AudioClip> Flat(float level, float seconds) {
 const char* kMixer = R"({
   "groups": [{"name": "Master"}, {"name": "Sounds", "parent": "Master"},
              {"name": "Music", "parent": "Sounds"}, {"name": "Voice", "parent": "Master", "volume": -6}],
+  "defaultGroup": "Music",
   "parameters": [{"name": "MusicSoundVolume", "group": "Sounds", "value": 0},
                  {"name": "VoiceChatVolume", "group": "Voice"}]
 })";
@@ -88,6 +89,16 @@ TEST_F(AudioTest, MixerDecibelsScaleTheSignalThroughTheGroupTree) {
   world->Step(1.f / 60);
   EXPECT_NEAR(mixer->Level("Voice").peak, 0.125f, 1e-4f);
   EXPECT_NEAR(Peak(), 0.625f, 1e-4f);
+
+  // A source naming no group feeds the mixer's default group.
+  voice->Stop();
+  music->Stop();
+  AudioSource* plain = MakeSource(Flat(0.5f, 10));
+  plain->Play();
+  mixer->SetFloat("MusicSoundVolume", -20);
+  world->Step(1.f / 60);
+  EXPECT_NEAR(Peak(), 0.05f, 1e-5f);
+  EXPECT_NEAR(mixer->Level("Music").peak, 0.5f, 1e-6f);
 
   float unused = 0;
   EXPECT_FALSE(mixer->SetFloat("NoSuchVolume", 0));
