@@ -168,35 +168,46 @@ void UiPainter::Draw(const PixelRect& rect, const Paint& paint) {
   Draw(QuadCorners::FromRect(rect), rect.w, rect.h, paint);
 }
 
-Vector2 UiPainter::DrawText(const std::string& text, const PixelRect& rect, const TextStyle& style) {
-  if (text.empty() || style.color.a <= 0.001f) return {0, 0};
-  std::vector<std::string> lines = text_.WrapLines(text, style.pixelSize, style.bold, style.wrap ? rect.w + 0.5f : 0);
+TextBlock UiPainter::DrawText(const std::string& text, const PixelRect& rect, const TextStyle& style) {
+  TextBlock block;
   const float lineHeight = static_cast<float>(text_.LineHeight(style.pixelSize, style.bold)) *
                            std::max(0.f, style.lineSpacing);
+  block.lineHeight = lineHeight;
+  std::vector<std::string> lines = text.empty() ? std::vector<std::string>{""}
+                                                : text_.WrapLines(text, style.pixelSize, style.bold,
+                                                                  style.wrap ? rect.w + 0.5f : 0);
   const float blockHeight = lineHeight * static_cast<float>(lines.size());
   float top = rect.y + 0.5f * (rect.h + blockHeight);  // middle
   if (style.vertical == 0) top = rect.y + rect.h;
   if (style.vertical == 2) top = rect.y + blockHeight;
+  const float shadowOffset = std::max(1.f, std::round(static_cast<float>(style.pixelSize) / 16.f));
   float widest = 0;
   for (size_t i = 0; i < lines.size(); ++i) {
-    const TextTexture* t = text_.Get(lines[i], style.pixelSize, style.bold);
+    float lineWidth = text_.LineWidth(lines[i], style.pixelSize, style.bold);
+    float x = rect.x;
+    if (style.horizontal == TextAlign::Center) x = rect.x + 0.5f * (rect.w - lineWidth);
+    if (style.horizontal == TextAlign::Right) x = rect.x + rect.w - lineWidth;
+    float lineTop = top - lineHeight * static_cast<float>(i);
+    block.caret = {x + lineWidth, lineTop - lineHeight};
+    widest = std::max(widest, lineWidth);
+    const TextTexture* t = style.color.a > 0.001f ? text_.Get(lines[i], style.pixelSize, style.bold) : nullptr;
     if (!t) continue;
     float w = static_cast<float>(t->width), h = static_cast<float>(t->height);
-    widest = std::max(widest, w);
-    float x = rect.x;
-    if (style.horizontal == TextAlign::Center) x = rect.x + 0.5f * (rect.w - w);
-    if (style.horizontal == TextAlign::Right) x = rect.x + rect.w - w;
-    float lineTop = top - lineHeight * static_cast<float>(i);
     float y = lineTop - 0.5f * (lineHeight + h);  // the glyph box centred in its line
     // Whole pixels keep glyphs sharp.
     PixelRect r{std::round(x), std::round(y), w, h};
     Paint p;
-    p.color = style.color;
     p.texture = t->texture;  // white glyphs with alpha: the colour tints them
+    if (style.shadow) {
+      p.color = {0, 0, 0, 0.45f * style.color.a};
+      Draw(PixelRect{r.x + shadowOffset, r.y - shadowOffset, w, h}, p);
+    }
+    p.color = style.color;
     Draw(r, p);
   }
-  ++stats_.texts;
-  return {widest, blockHeight};
+  if (!text.empty()) ++stats_.texts;
+  block.size = {widest, blockHeight};
+  return block;
 }
 
 void UiPainter::PushClip(const PixelRect& rect) {

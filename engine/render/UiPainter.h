@@ -49,6 +49,13 @@ struct TextStyle {
   int vertical = 1;    // 0 top, 1 middle, 2 bottom
   bool wrap = true;    // wrap at the rectangle's width
   float lineSpacing = 1;
+  bool shadow = false;  // a soft dark copy below-right, for light text over the scene
+};
+
+struct TextBlock {
+  Vector2 size{0, 0};   // the drawn block in pixels
+  Vector2 caret{0, 0};  // the bottom of the spot after the last character
+  float lineHeight = 0;
 };
 
 struct UiStats {
@@ -70,7 +77,7 @@ class UiPainter {
   void Draw(const PixelRect& rect, const Paint& paint);
   // Text inside rect, aligned as the style says; when wrap is off a line wider
   // than the rectangle runs over it. Returns the drawn block's size in pixels.
-  Vector2 DrawText(const std::string& text, const PixelRect& rect, const TextStyle& style);
+  TextBlock DrawText(const std::string& text, const PixelRect& rect, const TextStyle& style);
   // Clipping: everything drawn until the matching PopClip stays inside rect
   // (intersected with the clips outside it).
   void PushClip(const PixelRect& rect);

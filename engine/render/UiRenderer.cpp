@@ -8,6 +8,7 @@
 #include "engine/World.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/InputField.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UISystem.h"
 
@@ -66,7 +67,28 @@ bool ProjectWorldSpace(const Graphic& g, Canvas& root, const CameraView& view, R
   return true;
 }
 
+// The input field whose label this text is, when that field has the focus.
+InputField* FocusedFieldOf(const Text& text) {
+  for (GameObject* o = text.gameObject(); o; o = o->parentObject()) {
+    if (auto* field = o->GetComponent<InputField>(); field && field->textComponent.get() == &text)
+      return field->isFocused() ? field : nullptr;
+  }
+  return nullptr;
+}
+
 }  // namespace
+
+void UiRenderer::DrawCaret(const Text& text, const TextBlock& block, const TextStyle& style, World& world) {
+  if (!FocusedFieldOf(text)) return;
+  // Blinks twice a second, in real time.
+  if (std::fmod(world.unscaledTime(), 1.0) >= 0.5) return;
+  Paint caret;
+  caret.color = style.color;
+  float width = std::max(2.f, std::round(static_cast<float>(style.pixelSize) / 14.f));
+  float height = std::max(4.f, block.lineHeight * 0.8f);
+  painter_.Draw(PixelRect{std::round(block.caret.x + 1), block.caret.y + 0.1f * block.lineHeight, width, height},
+                caret);
+}
 
 SpriteShape ShapeOfSprite(const std::string& sprite, bool sliced) {
   std::string s = sprite;
@@ -143,7 +165,11 @@ void UiRenderer::Render(World& world, const CameraView& view) {
       style.vertical = a / 3;
       style.wrap = text->wrap;
       style.lineSpacing = text->lineSpacing;
-      painter_.DrawText(text->text, ToPixels(r), style);
+      // Light text may stand over the 3D scene: a faint shadow keeps it readable.
+      const Color& c = item.color;
+      style.shadow = 0.3f * c.r + 0.59f * c.g + 0.11f * c.b > 0.6f;
+      TextBlock block = painter_.DrawText(text->text, ToPixels(r), style);
+      DrawCaret(*text, block, style, world);
     } else {
       Paint paint;
       paint.color = item.color;

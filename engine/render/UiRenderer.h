@@ -14,6 +14,7 @@
 // bold for bold styles, measured with the same font for layouts.
 // A world-space canvas (name labels over characters) is drawn facing the
 // camera at the projected place and size of its widgets, over the scene.
+// A focused input field shows a blinking caret after its text.
 
 #include <string>
 
@@ -23,6 +24,7 @@
 namespace engine {
 class World;
 class Image;
+class Text;
 }  // namespace engine
 
 namespace engine::render {
@@ -50,6 +52,7 @@ class UiRenderer {
   int drawnItems() const { return drawn_; }
 
  private:
+  void DrawCaret(const Text& text, const TextBlock& block, const TextStyle& style, World& world);
   UiPainter painter_;
   bool installedMetrics_ = false;
   int drawn_ = 0;

@@ -133,7 +133,7 @@ TEST_F(UiPainterTest, TextIsDrawnInsideItsRectangleWithItsAlignment) {
     style.color = {1, 1, 1, 1};
     style.horizontal = c.horizontal;
     style.vertical = c.vertical;
-    engine::Vector2 size = painter.DrawText("Ready!", box, style);
+    engine::Vector2 size = painter.DrawText("Ready!", box, style).size;
     auto image = Finish();
     EXPECT_GT(size.x, 60);
     float minX = 1e9f, maxX = -1, minY = 1e9f, maxY = -1;

@@ -9,6 +9,7 @@
 #include "engine/input/Input.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/InputField.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 #include "tests/engine_render/WindowFixture.h"
@@ -149,6 +150,56 @@ TEST_F(WindowUi, AFingerIsAPointerOfItsOwn) {
   finger(SDL_FINGERUP, c);
   Frame();
   EXPECT_EQ(blueClicks, 1);
+}
+
+TEST_F(WindowUi, TypingIntoAFieldThroughTheWindowShowsTheTextAndACaret) {
+  Spawn(R"([
+    {"name": "Camera", "components": [{"type": "Camera", "backgroundColor": [0, 0, 0, 1]}]},
+    {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+      {"name": "Name", "components": [
+         {"type": "RectTransform", "sizeDelta": [800, 120]},
+         {"type": "Image", "color": [0.2, 0.2, 0.3, 1]},
+         {"type": "InputField", "textComponent": "Canvas/Name/Label", "characterLimit": 12}],
+       "children": [{"name": "Label", "components": [
+         {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [-40, 0]},
+         {"type": "Text", "fontSize": 60, "alignment": 3, "color": [1, 1, 1, 1]}]}]}]}
+  ])");
+  Frame();
+  auto* field = world->Find("Canvas/Name")->GetComponent<engine::InputField>();
+  ASSERT_NE(field, nullptr);
+  PushMouse(SDL_MOUSEBUTTONDOWN, 320, 180);
+  PushMouse(SDL_MOUSEBUTTONUP, 320, 180);
+  Frame();
+  ASSERT_TRUE(field->isFocused());
+  SDL_Event e{};
+  e.type = SDL_TEXTINPUT;
+  std::snprintf(e.text.text, sizeof e.text.text, "%s", "Nova");
+  SDL_PushEvent(&e);
+  Frame();
+  auto image = Frame();
+  EXPECT_EQ(field->text(), "Nova");
+  EXPECT_EQ(world->Find("Canvas/Name/Label")->GetComponent<engine::Text>()->text, "Nova");
+  // White ink on the left of the field (the text), then the caret a little to
+  // the right of it, and nothing at the far right.
+  float s = world->Find("Canvas")->GetComponent<engine::Canvas>()->scaleFactor();
+  float left = 320 - 380 * s, right = 320 + 380 * s;
+  int inkColumns = 0, lastInk = -1;
+  for (int x = static_cast<int>(left); x < static_cast<int>(right); ++x) {
+    bool ink = false;
+    for (int y = 160; y < 200 && !ink; ++y) ink = render_tests::At(image, {float(x), float(y)}).r > 200;
+    if (ink) {
+      ++inkColumns;
+      lastInk = x;
+    }
+  }
+  EXPECT_GT(inkColumns, 10);
+  EXPECT_LT(lastInk, 320) << "left-aligned text with the caret after it";
+  ASSERT_GT(lastInk, 0);
+  // The caret: the rightmost ink is a bar after the last letter, taller than a
+  // lower-case letter.
+  int tall = 0;
+  for (int y = 160; y < 200; ++y) tall += render_tests::At(image, {float(lastInk), float(y)}).r > 200;
+  EXPECT_GE(tall, 15);
 }
 
 TEST_F(WindowUi, KeysAndLostFocusReachTheInput) {
