@@ -4,6 +4,7 @@
 #include "core/Player.h"
 #include "core/Utilities.h"
 #include "engine/Clock.h"
+#include "engine/audio/AudioMixer.h"
 #include "engine/Log.h"
 #include "engine/Reflection.h"
 #include "engine/World.h"
@@ -47,6 +48,7 @@ engine::RoutineHandle GameBootstrapper::StartRoutine(engine::Routine routine) {
 }
 
 ENGINE_COMPONENT(GameBootstrapper) {
+  FIELD(audioMixer);
   FIELD(blacklistFilePath);
   FIELD(player);
 }

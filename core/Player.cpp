@@ -1,6 +1,8 @@
 #include "core/Player.h"
 
+#include "core/AudioService.h"
 #include "core/GameStateMachine.h"
+#include "core/Services.h"
 #include "core/SaveManager.h"
 #include "core/SaveRecordsIO.h"
 #include "core/SceneLoader.h"
@@ -78,6 +80,15 @@ void Player::SaveVorlinMission() {
 void Player::GameOpenCounter() {
   data.gameOpenCounter += 1;
   SaveAll();
+}
+
+void Player::SetUserDefaultVolume() {
+  auto* audio = Services::Get<AudioService>();
+  if (!audio) {
+    engine::Log::Error("SetUserDefaultVolume before the audio service was registered");
+    return;
+  }
+  audio->SetMusicSoundsVolume(data.playerOnlineData.SoundVolume);
 }
 
 void Player::LoadScene(GameSceneType map, bool isGameScene, bool isOnline, std::function<void()> callback,

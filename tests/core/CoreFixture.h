@@ -4,6 +4,7 @@
 #include "core/SaveManager.h"
 #include "core/Services.h"
 #include "engine/Settings.h"
+#include "engine/audio/Audio.h"
 #include "engine/Resources.h"
 #include "tests/support/TestWorld.h"
 
@@ -20,6 +21,7 @@ class CoreFixture : public testing_support::TestWorld {
     world.reset();
     SaveManager::Flush();
     Services::ResetAll();
+    engine::Audio::Reset();
     engine::Settings::Reset();
     TestWorld::TearDown();
   }

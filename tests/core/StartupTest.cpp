@@ -16,6 +16,7 @@
 #include "core/MainThreadQueue.h"
 #include "core/Player.h"
 #include "engine/Clock.h"
+#include "engine/audio/AudioMixer.h"
 #include "engine/Settings.h"
 #include "tests/core/CoreFixture.h"
 
@@ -25,13 +26,17 @@ class StartupTest : public CoreFixture {
  protected:
   void SetUp() override {
     CoreFixture::SetUp();
+    std::string mixer;
+    ASSERT_TRUE(engine::Resources::ReadAssetFile("audio/GameMixer.json", mixer));
     UseTestAssets();
     WriteAsset("scenes/Main.json", R"({"objects": [
       {"name": "Player", "components": [{"type": "Player", "vorlinPassData": [{"isClaimed": false}, {"isClaimed": false}],
                                          "agentMissionData": [{"mapName": "Map_A", "level": 0}]}]},
       {"name": "Database", "components": [{"type": "Database", "mapsDataPath": "Data/MapPreferences"}]},
-      {"name": "GameBootstrapper", "components": [{"type": "GameBootstrapper", "blacklistFilePath": "chat/words.txt"}]}
+      {"name": "GameBootstrapper", "components": [{"type": "GameBootstrapper", "blacklistFilePath": "chat/words.txt",
+                                                   "audioMixer": "GameMixer"}]}
     ]})");
+    WriteAsset("audio/GameMixer.json", mixer);
     WriteAsset("scenes/OnlineRoom.json", R"({"objects": [{"name": "Room"}]})");
     WriteAsset("resources/Data/MapPreferences.json", R"({"mapPreferences": [{"map": 0, "MaxPlayersOnMap": 20}]})");
     world->SetBuildScenes({"Main", "OnlineRoom"});
@@ -71,6 +76,15 @@ TEST_F(StartupTest, FirstStartCreatesDefaultsRegistersServicesAndReachesTheMenu)
   EXPECT_EQ(Player::instance->data.vorlinPassData, Player::instance->vorlinPassData);
   EXPECT_EQ(Player::instance->data.agentMissionData->size(), 1u);
   EXPECT_EQ(Player::instance->MapSetup()->GetDefaultSetup(GameSceneType::OnlineRoom).MaxPlayersOnMap, 20);
+}
+
+TEST_F(StartupTest, TheSavedSoundLevelReachesTheMixer) {
+  Boot();
+  Player::instance->data.playerOnlineData.SoundVolume = 0.5f;
+  Player::instance->SetUserDefaultVolume();
+  float db = 0;
+  ASSERT_TRUE(Services::Get<AudioService>()->mixer->GetFloat("MusicSoundVolume", db));
+  EXPECT_NEAR(db, -13.86f, 0.01f);
 }
 
 TEST_F(StartupTest, AFailingOnlineServicesStartStillStartsTheGame) {
