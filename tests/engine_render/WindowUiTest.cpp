@@ -96,6 +96,24 @@ TEST_F(WindowUi, CanvasUnitsMapToWindowPixelsAtTwoWindowSizes) {
   }
 }
 
+TEST_F(WindowUi, ResizingTheWindowRescalesTheCanvas) {
+  OpenWindow(640, 360);
+  Spawn(kCanvas);
+  auto* canvas = world->Find("Canvas")->GetComponent<engine::Canvas>();
+  Frame();
+  EXPECT_EQ(engine::Input::screenWidth(), 640);
+  EXPECT_NEAR(canvas->scaleFactor(), 1.f / 3, 1e-4);
+  window->window().SetSize(1280, 720);
+  // The X server answers the resize in its own time: a bounded number of round trips.
+  for (int i = 0; i < 1000 && window->window().width() != 1280; ++i) SDL_PumpEvents();
+  auto image = Frame();
+  ASSERT_EQ(image.width, 1280);
+  EXPECT_EQ(engine::Input::screenWidth(), 1280);
+  EXPECT_EQ(engine::Input::screenHeight(), 720);
+  EXPECT_NEAR(canvas->scaleFactor(), 2.f / 3, 1e-4);
+  EXPECT_GT(AtCanvas(image, {200 * 2.f / 3, 200 * 2.f / 3}).r, 200) << "the red square where the new scale puts it";
+}
+
 TEST_F(WindowUi, AClickInTheWindowReachesTheWidgetUnderIt) {
   Spawn(kCanvas);
   int redClicks = 0, blueClicks = 0;
