@@ -1,0 +1,178 @@
+#!/usr/bin/env python3
+"""Writes the playable character templates (Agents/*.json, Vorlinsts/*.json) and
+the player bullet (Bullets/PlayerBullet.json) from the tables below.
+
+Every character has the same skeleton: the root with PlayerController, its
+body and the collider tagged "Player"; the camera rig; the name label; and the
+animated model (primitive shapes) with its animator, animation helper,
+footstep sounds and shoot points. Run it from anywhere after changing a table.
+"""
+import json
+import os
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def prim(name, shape, size, pos, color, rot=None, children=None):
+    node = {"name": name, "position": pos,
+            "components": [{"type": "PrimitiveRenderer", "shape": shape, "size": size, "color": color}]}
+    if rot:
+        node["rotation"] = rot
+    if children:
+        node["children"] = children
+    return node
+
+
+def muzzle(color):
+    return {"name": "Muzzle", "components": [{
+        "type": "ParticleSystem", "duration": 0.1, "burstCount": 8, "startLifetime": 0.15,
+        "startSpeed": 4, "startSize": 0.09, "endSize": 0.02, "spreadAngle": 25,
+        "startColor": color, "endColor": [color[0], color[1], color[2], 0]}]}
+
+
+def character(c):
+    name = c["name"]
+    p = lambda path: f"{name}/{path}" if path else name
+    shoot_points = [p(f"Model/ShootPoint{i}") for i in range(len(c["shootPoints"]))]
+    model_children = [part for part in c["parts"]]
+    for i, sp in enumerate(c["shootPoints"]):
+        model_children.append({"name": f"ShootPoint{i}", "position": sp,
+                               "children": [muzzle(c["muzzleColor"])] if i == 0 else []})
+    sound = "AgentSoundManager" if c["faction"] == 0 else "VorlinSoundManager"
+    return {
+        "name": name,
+        "tag": "Player",
+        "layer": 9,
+        "components": [
+            {"type": "PlayerController",
+             "speed": 5,
+             "cameraTransform": p("CameraRig"),
+             "animator": p("Model"),
+             "HeadCamera": p("CameraRig"),
+             "nicknameText": p("NameCanvas/Nickname"),
+             "speakerImage": p("NameCanvas/Speaker"),
+             "bulletTemplate": "Bullets/PlayerBullet",
+             "shootPoints": shoot_points,
+             "shootPart": p("Model/ShootPoint0/Muzzle"),
+             "bulletSpeed": c.get("bulletSpeed", 14),
+             "bulletLifetime": 1.5},
+            {"type": "Rigidbody"},
+            {"type": "CapsuleCollider", "center": [0, c["height"] / 2, 0], "radius": c["radius"],
+             "height": c["height"]},
+        ],
+        "children": [
+            {"name": "CameraTarget", "position": [0, c["height"] * 0.8, 0]},
+            {"name": "CameraRig", "position": [0, c["height"] * 0.8 + 1.2, 0],
+             "rotation": [18, 0, 0],
+             "components": [{"type": "CameraController",
+                             "target": p("CameraTarget"),
+                             "Camera": p("CameraRig/Camera"),
+                             "offset": [0, 1.2, 0],
+                             "followDumping": 12,
+                             "rotationDumping": 10,
+                             "currentZoom": -7,
+                             "targetRotation": [18, 0, 0]}],
+             "children": [{"name": "Camera", "position": [0, 0, -7],
+                           "components": [{"type": "Camera", "fieldOfView": 60, "depth": 1}]}]},
+            {"name": "NameCanvas", "position": [0, c["height"] + 0.45, 0], "scale": [0.01, 0.01, 0.01],
+             "components": [{"type": "Canvas", "renderMode": 1}, {"type": "RectTransform", "sizeDelta": [240, 60]}],
+             "children": [
+                 {"name": "Nickname", "components": [
+                     {"type": "RectTransform", "sizeDelta": [240, 40]},
+                     {"type": "Text", "text": "", "fontSize": 28, "alignment": "MiddleCenter"}]},
+                 {"name": "Speaker", "active": False, "position": [0, 40, 0], "components": [
+                     {"type": "RectTransform", "sizeDelta": [32, 32]}, {"type": "Image"}]}]},
+            {"name": "Model",
+             "components": [
+                 {"type": "Animator", "controller": c["graph"]},
+                 {"type": "AnimatorHelper", "playerController": name},
+                 {"type": "AudioSource", "playOnAwake": False, "volume": 0.6},
+                 {"type": sound, "footstepSound": c["footsteps"], "audioSource": p("Model")}],
+             "children": model_children},
+        ],
+    }
+
+
+AGENT_STEPS = ["characters/footstep_agent", "characters/footstep_agent_2"]
+VORLIN_STEPS = ["characters/footstep_vorlin"]
+
+CHARACTERS = [
+    # Agents: cool blue and teal.
+    {"folder": "Agents", "name": "Scout", "faction": 0, "graph": "AgentScout", "height": 1.8, "radius": 0.4,
+     "footsteps": AGENT_STEPS, "muzzleColor": [0.6, 0.95, 1.0, 1],
+     "shootPoints": [[0.42, 1.05, 0.55]],
+     "parts": [
+         prim("LegL", "box", [0.18, 0.65, 0.2], [-0.14, 0.33, 0], "#2b4f7a"),
+         prim("LegR", "box", [0.18, 0.65, 0.2], [0.14, 0.33, 0], "#2b4f7a"),
+         prim("Body", "capsule", [0.55, 0.9, 0.4], [0, 1.05, 0], "#2f86c8"),
+         prim("Head", "sphere", [0.38, 0.38, 0.38], [0, 1.62, 0], "#d9e7f2"),
+         prim("Visor", "box", [0.32, 0.09, 0.08], [0, 1.65, 0.17], "#39e0d0"),
+         prim("ArmL", "box", [0.13, 0.55, 0.13], [-0.37, 1.05, 0], "#2f86c8"),
+         prim("ArmR", "box", [0.13, 0.55, 0.13], [0.37, 1.05, 0.1], "#2f86c8", rot=[-60, 0, 0]),
+         prim("Gun", "box", [0.1, 0.12, 0.45], [0.42, 1.05, 0.3], "#1b2a3a"),
+     ]},
+    {"folder": "Agents", "name": "Striker", "faction": 0, "graph": "AgentStriker", "height": 1.9, "radius": 0.45,
+     "footsteps": AGENT_STEPS, "muzzleColor": [0.5, 1.0, 0.85, 1], "bulletSpeed": 12,
+     "shootPoints": [[0.5, 1.1, 0.5]],
+     "parts": [
+         prim("LegL", "box", [0.22, 0.7, 0.24], [-0.17, 0.35, 0], "#1d4f5c"),
+         prim("LegR", "box", [0.22, 0.7, 0.24], [0.17, 0.35, 0], "#1d4f5c"),
+         prim("Body", "capsule", [0.7, 1.0, 0.5], [0, 1.12, 0], "#178f8f"),
+         prim("Pack", "box", [0.45, 0.55, 0.2], [0, 1.2, -0.3], "#0f5e66"),
+         prim("Head", "sphere", [0.42, 0.42, 0.42], [0, 1.72, 0], "#cfe9ea"),
+         prim("Visor", "box", [0.36, 0.1, 0.08], [0, 1.74, 0.19], "#6fd6ff"),
+         prim("ArmL", "box", [0.18, 0.62, 0.18], [-0.47, 1.1, 0], "#178f8f"),
+         prim("ArmR", "box", [0.18, 0.62, 0.18], [0.47, 1.1, 0], "#178f8f"),
+         prim("Fist", "box", [0.24, 0.24, 0.24], [0.47, 0.75, 0.05], "#2a6f9e"),
+     ]},
+    # Vorlin: warm orange and purple.
+    {"folder": "Vorlinsts", "name": "Drone", "faction": 1, "graph": "VorlinDrone", "height": 1.6, "radius": 0.45,
+     "footsteps": VORLIN_STEPS, "muzzleColor": [1.0, 0.6, 0.2, 1],
+     "shootPoints": [[-0.3, 1.0, 0.5], [0.3, 1.0, 0.5]],
+     "parts": [
+         prim("Core", "sphere", [0.75, 0.75, 0.75], [0, 1.05, 0], "#e0782a"),
+         prim("Eye", "box", [0.4, 0.12, 0.1], [0, 1.12, 0.34], "#ffd35a"),
+         prim("Ring", "cylinder", [1.0, 0.06, 1.0], [0, 0.85, 0], "#7b3fa0"),
+         prim("Stalk", "capsule", [0.2, 0.6, 0.2], [0, 0.35, 0], "#5a2d7a"),
+         prim("GunL", "box", [0.12, 0.12, 0.4], [-0.3, 1.0, 0.3], "#3c1f52"),
+         prim("GunR", "box", [0.12, 0.12, 0.4], [0.3, 1.0, 0.3], "#3c1f52"),
+     ]},
+    {"folder": "Vorlinsts", "name": "Brute", "faction": 1, "graph": "VorlinBrute", "height": 2.1, "radius": 0.55,
+     "footsteps": VORLIN_STEPS, "muzzleColor": [1.0, 0.45, 0.8, 1], "bulletSpeed": 11,
+     "shootPoints": [[0.6, 1.3, 0.55]],
+     "parts": [
+         prim("LegL", "box", [0.3, 0.75, 0.3], [-0.22, 0.38, 0], "#6a2c6e"),
+         prim("LegR", "box", [0.3, 0.75, 0.3], [0.22, 0.38, 0], "#6a2c6e"),
+         prim("Body", "capsule", [0.95, 1.15, 0.7], [0, 1.3, 0], "#c4562b"),
+         prim("Head", "sphere", [0.45, 0.45, 0.45], [0, 2.0, 0.05], "#8e3fa8"),
+         prim("Visor", "box", [0.4, 0.1, 0.1], [0, 2.02, 0.24], "#ffb347"),
+         prim("ArmL", "box", [0.26, 0.8, 0.26], [-0.65, 1.3, 0], "#c4562b"),
+         prim("ArmR", "box", [0.26, 0.8, 0.26], [0.65, 1.3, 0], "#c4562b"),
+         prim("Claw", "box", [0.32, 0.25, 0.35], [0.65, 0.85, 0.1], "#8e3fa8"),
+     ]},
+]
+
+BULLET = {
+    "name": "PlayerBullet",
+    "components": [
+        {"type": "PlayerBullet"},
+        {"type": "Rigidbody"},
+        {"type": "SphereCollider", "radius": 0.15, "isTrigger": True},
+        {"type": "PrimitiveRenderer", "shape": "sphere", "size": [0.18, 0.18, 0.18], "color": "#9ff3ff",
+         "castShadows": False},
+    ],
+}
+
+
+def write(rel, node):
+    path = os.path.join(HERE, rel)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        json.dump(node, f, indent=1)
+        f.write("\n")
+
+
+if __name__ == "__main__":
+    for c in CHARACTERS:
+        write(f"{c['folder']}/{c['name']}.json", character(c))
+    write("Bullets/PlayerBullet.json", BULLET)
