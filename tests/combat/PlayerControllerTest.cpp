@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "combat/AnimatorHelper.h"
+#include "combat/CameraController.h"
 #include "combat/CharacterSoundManager.h"
 #include "combat/Damageable.h"
 #include "combat/MobileInputCanvas.h"
@@ -386,7 +387,7 @@ TEST_F(PlayerControllerTest, RemoteAvatarsShowTheirOwnersNameAndTalkingIcon) {
        "Sounds": "Remote"},
       {"type": "FakeView"}, {"type": "FakeSounds"}, {"type": "Rigidbody"}],
     "children": [
-      {"name": "Rig", "children": [{"name": "Camera"}]},
+      {"name": "Rig", "components": [{"type": "CameraController"}], "children": [{"name": "Camera"}]},
       {"name": "Label", "children": [{"name": "Name", "components": [{"type": "Text"}]},
                                      {"name": "Speaker", "active": false}]}]}])");
   auto* pc = objs[0]->GetComponent<PlayerController>();
@@ -403,6 +404,8 @@ TEST_F(PlayerControllerTest, RemoteAvatarsShowTheirOwnersNameAndTalkingIcon) {
   EXPECT_EQ(pc->NameCanvas()->name(), "Label");
   EXPECT_EQ(sounds->inits, 1);
   EXPECT_NE(PlayerController::Local.get(), pc);
+  ASSERT_TRUE(pc->HeadCamera) << "found among the children";
+  EXPECT_FALSE(pc->HeadCamera->gameObject()->activeSelf()) << "a remote copy's camera never runs";
 
   std::vector<bool> shown;
   pc->OnShowTalking.AddListener([&](bool on) { shown.push_back(on); }, pc);

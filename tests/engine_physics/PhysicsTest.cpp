@@ -5,6 +5,7 @@
 #include <random>
 
 #include "engine/Reflection.h"
+#include "engine/Text.h"
 #include "engine/Transform.h"
 #include "engine/World.h"
 #include "engine/physics/Physics.h"
@@ -299,7 +300,7 @@ TEST_F(PhysicsTest, BroadPhaseAgreesWithTestingEveryCollider) {
   std::uniform_real_distribution<float> pos(-40, 40), size(0.1f, 4), angle(0, 360);
   std::vector<Collider*> all;
   for (int i = 0; i < 400; ++i) {
-    GameObject* o = world->CreateGameObject("C" + std::to_string(i));
+    GameObject* o = world->CreateGameObject(Cat("C", i));
     o->transform()->localPosition = {pos(rng), pos(rng) / 20, pos(rng)};
     o->transform()->localRotation = math::Euler(0, angle(rng), i % 5 == 0 ? 30.f : 0.f);
     switch (i % 3) {
