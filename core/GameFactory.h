@@ -3,6 +3,7 @@
 // multiplayer service. Every form gives the identity rotation; a form without a
 // position places the object at the origin.
 
+#include <concepts>
 #include <functional>
 #include <string>
 
@@ -38,6 +39,12 @@ class GameFactory : public IService {
   template <class T>
   T* SpawnLocalObjectFrom(T* component) {
     return component ? Component<T>(SpawnLocalObject(component->gameObject())) : nullptr;
+  }
+  // A copy of the object that carries the component, at the origin: the copy's T.
+  template <class T>
+    requires std::derived_from<T, engine::Component>
+  T* SpawnLocalObject(T* component) {
+    return SpawnLocalObjectFrom(component);
   }
 
   engine::GameObject* SpawnOnlineObject(const std::string& name);
