@@ -1,0 +1,91 @@
+// The training level as a person sees it in the window: the map, the player's
+// character seen by its camera rig, and the on-screen controls over them.
+#include <gtest/gtest.h>
+
+#include "core/Player.h"
+#include "engine/GameObject.h"
+#include "engine/Transform.h"
+#include "engine/ui/InputSimulator.h"
+#include "engine/ui/RectTransform.h"
+#include "tests/core/CoreFixture.h"
+#include "tests/engine_render/WindowFixture.h"
+
+namespace {
+
+using render_tests::AtCanvas;
+using render_tests::Rgb;
+
+class LevelView : public CoreFixture {
+ protected:
+  void SetUp() override {
+    CoreFixture::SetUp();
+    ASSERT_TRUE(render_tests::VirtualDisplay::Ensure()) << render_tests::VirtualDisplay::error();
+    engine::render::WindowOptions options;
+    options.width = 1280;
+    options.height = 720;
+    options.resizable = false;
+    std::string error;
+    window = engine::render::GameWindow::Open(options, &error);
+    ASSERT_TRUE(window) << error;
+  }
+  void TearDown() override {
+    window.reset();
+    CoreFixture::TearDown();
+  }
+  engine::render::Image Frame(int frames = 1) {
+    for (int i = 0; i < frames; ++i) {
+      window->PumpEvents();
+      world->Step(1.f / 60);
+    }
+    window->Render(*world);
+    if (const char* dir = std::getenv("GAME_TEST_SHOTS")) {
+      auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+      window->SaveScreenshot(std::string(dir) + "/" + info->test_suite_name() + "." + info->name() + ".png");
+    }
+    return window->Capture();
+  }
+  engine::Vector2 CentreOf(const char* path) {
+    auto* r = world->Find(path) ? world->Find(path)->GetComponent<engine::RectTransform>() : nullptr;
+    EXPECT_NE(r, nullptr) << path;
+    return r ? r->ScreenCenter() : engine::Vector2(0);
+  }
+  std::unique_ptr<engine::render::GameWindow> window;
+};
+
+TEST_F(LevelView, TheCharacterAndTheControlsShowOverTheMap) {
+  world->SetBuildScenes({"Main", "Map_Training"});
+  ASSERT_TRUE(world->LoadSceneImmediate("Map_Training"));
+  Spawn(R"([{"name": "Player", "components": [{"type": "Player"}]},
+            {"name": "Init", "components": [{"type": "InitScript", "canvas": "UI/MobileInputCanvas"}]},
+            {"template": "Agents/Scout", "name": "Hero", "position": [0, 0, -12]}])");
+  auto image = Frame(10);
+
+  // The attack button in its red, away from its label in the middle.
+  engine::Vector2 attack = CentreOf("MobileInputCanvas/AttackButton");
+  Rgb a = AtCanvas(image, attack + engine::Vector2(0, -35));
+  EXPECT_TRUE(a.r > 170 && a.g < 110 && a.b < 120) << a.r << "," << a.g << "," << a.b;
+
+  // The joystick's handle: a light disc over the darker floor.
+  engine::Vector2 stick = CentreOf("MobileInputCanvas/Joystick/Handle");
+  Rgb handle = AtCanvas(image, stick);
+  EXPECT_GT(handle.r + handle.g + handle.b, 450) << handle.r << "," << handle.g << "," << handle.b;
+
+  // The character's blue body, where the main camera sees it.
+  auto* hero = world->Find("Hero");
+  ASSERT_NE(hero, nullptr);
+  engine::Vector2 body;
+  ASSERT_TRUE(engine::render::WorldToScreen(window->lastView(), hero->transform()->position() + engine::Vector3(0, 1.05f, 0), body));
+  Rgb b = render_tests::At(image, body);
+  EXPECT_TRUE(b.b > 120 && b.b > b.r + 60) << b.r << "," << b.g << "," << b.b;
+
+  // Holding the joystick to the right moves the handle right.
+  engine::InputSimulator::Get().HoldJoystick({1, 0});
+  image = Frame(3);
+  engine::Vector2 moved = CentreOf("MobileInputCanvas/Joystick/Handle");
+  EXPECT_GT(moved.x, stick.x + 20);
+  Rgb there = AtCanvas(image, moved);
+  EXPECT_GT(there.r + there.g + there.b, 450);
+  engine::InputSimulator::Get().ReleaseJoystick();
+}
+
+}  // namespace
