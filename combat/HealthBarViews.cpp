@@ -1,0 +1,54 @@
+#include "combat/HealthBarViews.h"
+
+#include "campaign/VorlinLevelSetter.h"
+#include "combat/PlayerController.h"
+#include "engine/Log.h"
+#include "engine/Reflection.h"
+#include "engine/Text.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Selectable.h"
+
+void HealthBarView::InitStats(float maxHealth, float currentHealth) {
+  shownMax_ = maxHealth;
+  if (engine::Slider* s = healthSlider.get()) {
+    s->SetMaxValue(maxHealth);
+    s->SetValue(currentHealth);
+  }
+  ShowText(currentHealth);
+}
+
+void HealthBarView::UpdateHealth(float currentHealth) {
+  if (engine::Slider* s = healthSlider.get()) s->SetValue(currentHealth);
+  ShowText(currentHealth);
+}
+
+void HealthBarView::ShowText(float currentHealth) {
+  engine::Text* t = healthText.get();
+  if (!t) return;
+  engine::Slider* s = healthSlider.get();
+  t->text = engine::Cat(currentHealth, "/", s ? s->maxValue() : shownMax_);
+}
+
+void VorlinGameplayView::Start() {
+  VorlinLevelSetter* driver = VorlinLevelSetter::Instance.get();
+  if (!driver) {
+    engine::Log::Warning(">>> VorlinGameplayView: no Vorlin level driver in this scene; the boosters have no character");
+    return;
+  }
+  player = driver->playerController;
+}
+
+ENGINE_COMPONENT(HealthBarView) {
+  FIELD(healthText);
+  FIELD(healthSlider);
+}
+ENGINE_COMPONENT(AgentGameplayView) {
+  BASE(HealthBarView);
+  FIELD(player);
+}
+ENGINE_COMPONENT(VorlinGameplayView) {
+  BASE(HealthBarView);
+  FIELD(player);
+}
+ENGINE_COMPONENT(AgentFarmChipView) { BASE(HealthBarView); }
+ENGINE_COMPONENT(VorlinFarmChipView) { BASE(HealthBarView); }
