@@ -7,6 +7,7 @@
 #include "engine/input/Input.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UISystem.h"
+#include "engine/ui/UiKinds.h"
 
 namespace engine {
 
@@ -39,7 +40,7 @@ void Canvas::OnEnable() { UISystem::Get().AddCanvas(this); }
 
 bool Canvas::isRootCanvas() const {
   for (GameObject* o = gameObject()->parentObject(); o; o = o->parentObject()) {
-    if (auto* c = o->GetComponent<Canvas>(); c && c->enabled()) return false;
+    if (auto* c = FindUi(o, kUiCanvas); c && c->enabled()) return false;
   }
   return true;
 }
@@ -86,8 +87,10 @@ template <class F>
 void ForEachGroup(const GameObject* object, F&& f) {
   for (const GameObject* o = object; o; o = o->parentObject()) {
     bool stop = false;
-    for (CanvasGroup* g : o->GetComponents<CanvasGroup>()) {
-      if (!g->enabled()) continue;
+    for (auto& c : o->components()) {
+      if (!(UiKindOf(c.get()) & kUiCanvasGroup)) continue;
+      auto* g = static_cast<CanvasGroup*>(c.get());
+      if (!g->enabled() || g->IsDestroyRequested()) continue;
       if (!f(*g)) return;
       if (g->ignoreParentGroups) stop = true;
     }

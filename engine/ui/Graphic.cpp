@@ -68,9 +68,8 @@ bool Graphic::IsVisible() const {
   return isActiveAndEnabled() && DrawColor().a > 0;
 }
 
-bool Graphic::Raycast(Vector2 screenPoint) const {
-  RectTransform* r = rectTransform();
-  return r && r->ContainsScreenPoint(screenPoint);
+bool Graphic::RaycastHit(Vector2 screenPoint, const Rect& screenRect) const {
+  return screenRect.Contains(screenPoint);
 }
 
 void Image::Awake() {

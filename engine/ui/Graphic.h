@@ -35,8 +35,9 @@ class Graphic : public Component {
   // The natural size for layouts (canvas units); 0 where there is none. A text
   // wraps at maxWidth when it wraps and maxWidth > 0.
   virtual Vector2 PreferredSize(float maxWidth = 0) const { return {0, 0}; }
-  // Whether a screen point hits this graphic (its rectangle, by default).
-  virtual bool Raycast(Vector2 screenPoint) const;
+  // Whether a screen point hits this graphic, given its screen rectangle (the
+  // rectangle itself by default; a round or masked graphic may say less).
+  virtual bool RaycastHit(Vector2 screenPoint, const Rect& screenRect) const;
 };
 
 enum class ImageType { Simple = 0, Sliced = 1, Tiled = 2, Filled = 3 };

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 
 #include "engine/GameObject.h"
 #include "engine/Transform.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/UiKinds.h"
 
 namespace engine {
 
@@ -67,76 +70,73 @@ ENGINE_COMPONENT(engine::ContentSizeFitter) {
 
 namespace {
 
-LayoutElement* ElementOf(RectTransform* rect) {
-  auto* e = rect->gameObject()->GetComponent<LayoutElement>();
-  return e && e->enabled() ? e : nullptr;
-}
-
-LayoutGroup* GroupOf(const GameObject* o) {
-  auto* g = o->GetComponent<LayoutGroup>();
-  return g && g->enabled() ? g : nullptr;
-}
-
-// The largest preferred size of the object's graphics (texts) on the axis.
-float GraphicPreferred(RectTransform* rect, int axis) {
+// The largest preferred size of the node's graphics (texts) on the axis.
+float GraphicPreferred(const LayoutNode& n, int axis) {
   float best = 0;
-  for (Graphic* g : rect->gameObject()->GetComponents<Graphic>()) {
-    if (!g->enabled()) continue;
-    float maxWidth = axis == 1 ? rect->rect().width : 0;
+  for (Graphic* g : n.graphics) {
+    float maxWidth = axis == 1 ? n.current.width : 0;
     best = std::max(best, g->PreferredSize(maxWidth)[axis]);
   }
   return best;
 }
 
+// Collects the node of one object (its components, not its children).
+void Fill(LayoutNode& n, GameObject* o) {
+  n.object = o;
+  for (auto& c : o->components()) {
+    Component* comp = c.get();
+    if (comp->IsDestroyRequested() || !comp->enabled()) continue;
+    uint16_t kind = UiKindOf(comp);
+    if (!kind) continue;
+    if ((kind & kUiRect) && !n.rect) n.rect = static_cast<RectTransform*>(comp);
+    if (kind & kUiGraphic) n.graphics.push_back(static_cast<Graphic*>(comp));
+    if ((kind & kUiLayoutGroup) && !n.group) n.group = static_cast<LayoutGroup*>(comp);
+    if ((kind & kUiLayoutElement) && !n.element) n.element = static_cast<LayoutElement*>(comp);
+    if ((kind & kUiFitter) && !n.fitter) n.fitter = static_cast<ContentSizeFitter*>(comp);
+  }
+}
+
 }  // namespace
 
-float LayoutUtility::GetMinSize(RectTransform* rect, int axis) {
-  if (LayoutElement* e = ElementOf(rect)) {
-    float v = axis == 0 ? e->minWidth : e->minHeight;
+float LayoutNode::MinSize(int axis) const {
+  if (element) {
+    float v = axis == 0 ? element->minWidth : element->minHeight;
     if (v >= 0) return v;
   }
-  if (LayoutGroup* g = GroupOf(rect->gameObject())) return g->totalMin(axis);
-  return 0;
+  return group ? group->totalMin(axis) : 0;
 }
 
-float LayoutUtility::GetPreferredSize(RectTransform* rect, int axis) {
-  float min = GetMinSize(rect, axis);
-  if (LayoutElement* e = ElementOf(rect)) {
-    float v = axis == 0 ? e->preferredWidth : e->preferredHeight;
+float LayoutNode::PreferredSize(int axis) const {
+  float min = MinSize(axis);
+  if (element) {
+    float v = axis == 0 ? element->preferredWidth : element->preferredHeight;
     if (v >= 0) return std::max(min, v);
   }
-  float pref = 0;
-  if (LayoutGroup* g = GroupOf(rect->gameObject())) pref = g->totalPreferred(axis);
-  else pref = GraphicPreferred(rect, axis);
-  return std::max(min, pref);
+  return std::max(min, group ? group->totalPreferred(axis) : GraphicPreferred(*this, axis));
 }
 
-float LayoutUtility::GetFlexibleSize(RectTransform* rect, int axis) {
-  if (LayoutElement* e = ElementOf(rect)) {
-    float v = axis == 0 ? e->flexibleWidth : e->flexibleHeight;
+float LayoutNode::FlexibleSize(int axis) const {
+  if (element) {
+    float v = axis == 0 ? element->flexibleWidth : element->flexibleHeight;
     if (v >= 0) return v;
   }
-  if (LayoutGroup* g = GroupOf(rect->gameObject())) return g->totalFlexible(axis);
-  return 0;
+  return group ? group->totalFlexible(axis) : 0;
 }
+
+namespace {
+LayoutNode NodeOf(RectTransform* rect) {
+  LayoutNode n;
+  Fill(n, rect->gameObject());
+  n.current = rect->rect();
+  return n;
+}
+}  // namespace
+
+float LayoutUtility::GetMinSize(RectTransform* rect, int axis) { return NodeOf(rect).MinSize(axis); }
+float LayoutUtility::GetPreferredSize(RectTransform* rect, int axis) { return NodeOf(rect).PreferredSize(axis); }
+float LayoutUtility::GetFlexibleSize(RectTransform* rect, int axis) { return NodeOf(rect).FlexibleSize(axis); }
 
 // ---------------------------------------------------------------- groups
-
-RectTransform* LayoutGroup::Rect() const { return GetComponent<RectTransform>(); }
-
-std::vector<RectTransform*> LayoutGroup::Children() const {
-  std::vector<RectTransform*> out;
-  GameObject* o = gameObject();
-  for (int i = 0; i < o->childCount(); ++i) {
-    GameObject* c = o->child(i);
-    if (!c->activeSelf() || c->IsDestroyRequested()) continue;
-    auto* r = c->GetComponent<RectTransform>();
-    if (!r) continue;
-    if (auto* e = c->GetComponent<LayoutElement>(); e && e->enabled() && e->ignoreLayout) continue;
-    out.push_back(r);
-  }
-  return out;
-}
 
 void LayoutGroup::SetTotals(int axis, float min, float preferred, float flexible) {
   totalMin_[axis] = min;
@@ -149,9 +149,9 @@ float LayoutGroup::AlignmentOnAxis(int axis) const {
   return axis == 0 ? static_cast<float>(a % 3) * 0.5f : static_cast<float>(a / 3) * 0.5f;
 }
 
-float LayoutGroup::StartOffset(int axis, float requiredWithoutPadding) const {
+float LayoutGroup::StartOffset(int axis, float requiredWithoutPadding, const LayoutNode& self) const {
   float required = requiredWithoutPadding + static_cast<float>(axis == 0 ? padding.horizontal() : padding.vertical());
-  float available = Rect()->rect().size()[axis];
+  float available = self.current.size()[axis];
   float surplus = available - required;
   return static_cast<float>(axis == 0 ? padding.left : padding.top) + surplus * AlignmentOnAxis(axis);
 }
@@ -167,32 +167,38 @@ void LayoutGroup::SetChildAlongAxis(RectTransform* child, int axis, float pos, f
   else child->anchoredPosition.y = -pos - size * (1 - child->pivot.y) * scale;
 }
 
-void HorizontalOrVerticalLayoutGroup::ChildSizes(RectTransform* child, int axis, bool control, bool expand,
-                                                 float& min, float& pref, float& flex) const {
+void HorizontalOrVerticalLayoutGroup::ChildSizes(const LayoutNode& child, int axis, bool control, bool expand,
+                                                 float& min, float& pref, float& flex) {
   if (!control) {
-    min = child->sizeDelta[axis];
+    min = child.rect->sizeDelta[axis];
     pref = min;
     flex = 0;
   } else {
-    min = LayoutUtility::GetMinSize(child, axis);
-    pref = LayoutUtility::GetPreferredSize(child, axis);
-    flex = LayoutUtility::GetFlexibleSize(child, axis);
+    min = child.MinSize(axis);
+    pref = child.PreferredSize(axis);
+    flex = child.FlexibleSize(axis);
   }
   if (expand) flex = std::max(flex, 1.f);
 }
 
-void HorizontalOrVerticalLayoutGroup::Calc(int axis, bool isVertical) {
+namespace {
+float AxisScale(const RectTransform* r, int axis) {
+  Vector3 s3 = r->localScale();
+  return axis == 0 ? s3.x : s3.y;
+}
+}  // namespace
+
+void HorizontalOrVerticalLayoutGroup::Calc(int axis, bool isVertical, const LayoutNode& self) {
   float combinedPadding = static_cast<float>(axis == 0 ? padding.horizontal() : padding.vertical());
   bool control = axis == 0 ? childControlWidth : childControlHeight;
   bool expand = axis == 0 ? childForceExpandWidth : childForceExpandHeight;
   float totalMin = combinedPadding, totalPref = combinedPadding, totalFlex = 0;
   bool alongOtherAxis = isVertical != (axis == 1);
-  auto children = Children();
+  const auto& children = self.laidOut;
   for (size_t i = 0; i < children.size(); ++i) {
     float min, pref, flex;
-    ChildSizes(children[i], axis, control, expand, min, pref, flex);
-    Vector3 s3 = children[i]->localScale();
-    float scale = axis == 0 ? s3.x : s3.y;
+    ChildSizes(*children[i], axis, control, expand, min, pref, flex);
+    float scale = AxisScale(children[i]->rect, axis);
     min *= scale;
     pref *= scale;
     flex *= scale;
@@ -209,29 +215,28 @@ void HorizontalOrVerticalLayoutGroup::Calc(int axis, bool isVertical) {
   SetTotals(axis, totalMin, totalPref, totalFlex);
 }
 
-void HorizontalOrVerticalLayoutGroup::Set(int axis, bool isVertical) {
-  float size = Rect()->rect().size()[axis];
+void HorizontalOrVerticalLayoutGroup::Set(int axis, bool isVertical, const LayoutNode& self) {
+  float size = self.current.size()[axis];
   bool control = axis == 0 ? childControlWidth : childControlHeight;
   bool expand = axis == 0 ? childForceExpandWidth : childForceExpandHeight;
   float alignment = AlignmentOnAxis(axis);
   bool alongOtherAxis = isVertical != (axis == 1);
   float innerSize = size - static_cast<float>(axis == 0 ? padding.horizontal() : padding.vertical());
-  auto children = Children();
+  std::vector<LayoutNode*> children = self.laidOut;
   if (reverseArrangement) std::reverse(children.begin(), children.end());
 
   if (alongOtherAxis) {
-    for (RectTransform* child : children) {
+    for (LayoutNode* child : children) {
       float min, pref, flex;
-      ChildSizes(child, axis, control, expand, min, pref, flex);
-      Vector3 s3 = child->localScale();
-      float scale = axis == 0 ? s3.x : s3.y;
+      ChildSizes(*child, axis, control, expand, min, pref, flex);
+      float scale = AxisScale(child->rect, axis);
       float required = std::clamp(innerSize, min, flex > 0 ? std::max(min, size) : std::max(min, pref));
-      float start = StartOffset(axis, required * scale);
+      float start = StartOffset(axis, required * scale, self);
       if (control) {
-        SetChildAlongAxis(child, axis, start, required, true);
+        SetChildAlongAxis(child->rect, axis, start, required, true);
       } else {
-        float offsetInCell = (required - child->sizeDelta[axis]) * alignment;
-        SetChildAlongAxis(child, axis, start + offsetInCell, 0, false);
+        float offsetInCell = (required - child->rect->sizeDelta[axis]) * alignment;
+        SetChildAlongAxis(child->rect, axis, start + offsetInCell, 0, false);
       }
     }
     return;
@@ -242,8 +247,9 @@ void HorizontalOrVerticalLayoutGroup::Set(int axis, bool isVertical) {
   float surplus = size - totalPreferred(axis);
   if (surplus > 0) {
     if (totalFlexible(axis) == 0) {
-      pos = StartOffset(axis, totalPreferred(axis) -
-                                  static_cast<float>(axis == 0 ? padding.horizontal() : padding.vertical()));
+      pos = StartOffset(axis,
+                        totalPreferred(axis) - static_cast<float>(axis == 0 ? padding.horizontal() : padding.vertical()),
+                        self);
     } else {
       multiplier = surplus / totalFlexible(axis);
     }
@@ -251,18 +257,17 @@ void HorizontalOrVerticalLayoutGroup::Set(int axis, bool isVertical) {
   float lerp = 0;
   if (totalMin(axis) != totalPreferred(axis))
     lerp = std::clamp((size - totalMin(axis)) / (totalPreferred(axis) - totalMin(axis)), 0.f, 1.f);
-  for (RectTransform* child : children) {
+  for (LayoutNode* child : children) {
     float min, pref, flex;
-    ChildSizes(child, axis, control, expand, min, pref, flex);
-    Vector3 s3 = child->localScale();
-    float scale = axis == 0 ? s3.x : s3.y;
+    ChildSizes(*child, axis, control, expand, min, pref, flex);
+    float scale = AxisScale(child->rect, axis);
     float childSize = min + (pref - min) * lerp;
     childSize += flex * multiplier;
     if (control) {
-      SetChildAlongAxis(child, axis, pos, childSize, true);
+      SetChildAlongAxis(child->rect, axis, pos, childSize, true);
     } else {
-      float offsetInCell = (childSize - child->sizeDelta[axis]) * alignment;
-      SetChildAlongAxis(child, axis, pos + offsetInCell * scale, 0, false);
+      float offsetInCell = (childSize - child->rect->sizeDelta[axis]) * alignment;
+      SetChildAlongAxis(child->rect, axis, pos + offsetInCell * scale, 0, false);
     }
     pos += childSize * scale + spacing;
   }
@@ -270,8 +275,8 @@ void HorizontalOrVerticalLayoutGroup::Set(int axis, bool isVertical) {
 
 // ---------------------------------------------------------------- grid
 
-void GridLayoutGroup::CalculateLayoutInput(int axis) {
-  int n = static_cast<int>(Children().size());
+void GridLayoutGroup::CalculateLayoutInput(int axis, const LayoutNode& self) {
+  int n = static_cast<int>(self.laidOut.size());
   if (axis == 0) {
     int minColumns = 0, preferredColumns = 0;
     if (constraint == GridConstraint::FixedColumnCount) {
@@ -294,7 +299,7 @@ void GridLayoutGroup::CalculateLayoutInput(int axis) {
   } else if (constraint == GridConstraint::FixedRowCount) {
     minRows = std::max(1, constraintCount);
   } else {
-    float width = Rect()->rect().width;
+    float width = self.current.width;
     int cellCountX = std::max(1, static_cast<int>(std::floor((width - static_cast<float>(padding.horizontal()) +
                                                               spacing.x + 0.001f) /
                                                              (cellSize.x + spacing.x))));
@@ -304,20 +309,20 @@ void GridLayoutGroup::CalculateLayoutInput(int axis) {
   SetTotals(1, v, v, -1);
 }
 
-void GridLayoutGroup::SetLayout(int axis) {
-  auto children = Children();
+void GridLayoutGroup::SetLayout(int axis, const LayoutNode& self) {
+  const auto& children = self.laidOut;
   if (axis == 0) {
     // Sizes first, placement with the vertical pass.
-    for (RectTransform* c : children) {
-      c->anchorMin = {0, 1};
-      c->anchorMax = {0, 1};
-      c->sizeDelta = cellSize;
+    for (LayoutNode* c : children) {
+      c->rect->anchorMin = {0, 1};
+      c->rect->anchorMax = {0, 1};
+      c->rect->sizeDelta = cellSize;
     }
     return;
   }
   int n = static_cast<int>(children.size());
   if (n == 0) return;
-  Vector2 size = Rect()->rect().size();
+  Vector2 size = self.current.size();
   int cellCountX = 1, cellCountY = 1;
   if (constraint == GridConstraint::FixedColumnCount) {
     cellCountX = std::max(1, constraintCount);
@@ -351,7 +356,7 @@ void GridLayoutGroup::SetLayout(int axis) {
   }
   Vector2 required{static_cast<float>(actualX) * cellSize.x + static_cast<float>(actualX - 1) * spacing.x,
                    static_cast<float>(actualY) * cellSize.y + static_cast<float>(actualY - 1) * spacing.y};
-  Vector2 start{StartOffset(0, required.x), StartOffset(1, required.y)};
+  Vector2 start{StartOffset(0, required.x, self), StartOffset(1, required.y, self)};
   for (int i = 0; i < n; ++i) {
     int px, py;
     if (startAxis == GridAxis::Horizontal) {
@@ -363,54 +368,87 @@ void GridLayoutGroup::SetLayout(int axis) {
     }
     if (cornerX == 1) px = actualX - 1 - px;
     if (cornerY == 1) py = actualY - 1 - py;
-    SetChildAlongAxis(children[static_cast<size_t>(i)], 0, start.x + (cellSize.x + spacing.x) * static_cast<float>(px),
-                      cellSize.x, true);
-    SetChildAlongAxis(children[static_cast<size_t>(i)], 1, start.y + (cellSize.y + spacing.y) * static_cast<float>(py),
-                      cellSize.y, true);
+    RectTransform* r = children[static_cast<size_t>(i)]->rect;
+    SetChildAlongAxis(r, 0, start.x + (cellSize.x + spacing.x) * static_cast<float>(px), cellSize.x, true);
+    SetChildAlongAxis(r, 1, start.y + (cellSize.y + spacing.y) * static_cast<float>(py), cellSize.y, true);
   }
 }
 
 // ---------------------------------------------------------------- rebuild
 
 bool LayoutRebuilder::IsLayoutController(const GameObject* o) {
-  if (GroupOf(o)) return true;
-  auto* f = o->GetComponent<ContentSizeFitter>();
-  return f && f->enabled();
+  for (auto& c : o->components()) {
+    if (!c->enabled() || c->IsDestroyRequested()) continue;
+    if (UiKindOf(c.get()) & (kUiLayoutGroup | kUiFitter)) return true;
+  }
+  return false;
 }
 
 namespace {
 
-void CalcInput(GameObject* o, int axis) {
-  if (!o->activeSelf() || o->IsDestroyRequested()) return;
-  for (int i = 0; i < o->childCount(); ++i) CalcInput(o->child(i), axis);
-  if (LayoutGroup* g = GroupOf(o)) g->CalculateLayoutInput(axis);
+Rect LocalRect(const RectTransform* r, const Rect& parent) {
+  Vector2 size = (r->anchorMax - r->anchorMin) * parent.size() + r->sizeDelta;
+  return {-r->pivot.x * size.x, -r->pivot.y * size.y, size.x, size.y};
 }
 
-void SetLayout(GameObject* o, int axis) {
-  if (!o->activeSelf() || o->IsDestroyRequested()) return;
-  auto* rect = o->GetComponent<RectTransform>();
-  if (rect) {
-    if (auto* f = o->GetComponent<ContentSizeFitter>(); f && f->enabled()) {
-      FitMode mode = axis == 0 ? f->horizontalFit : f->verticalFit;
-      if (mode == FitMode::MinSize) rect->SetSizeWithCurrentAnchors(axis, LayoutUtility::GetMinSize(rect, axis));
-      if (mode == FitMode::PreferredSize)
-        rect->SetSizeWithCurrentAnchors(axis, LayoutUtility::GetPreferredSize(rect, axis));
+struct Tree {
+  std::deque<LayoutNode> nodes;
+
+  // parent: the rectangle of the parent node, or null at the top (which reads its own).
+  LayoutNode* Build(GameObject* o, const Rect* parent) {
+    nodes.emplace_back();
+    LayoutNode* n = &nodes.back();
+    Fill(*n, o);
+    if (!n->rect) return n;
+    n->current = parent ? LocalRect(n->rect, *parent) : n->rect->rect();
+    for (int i = 0; i < o->childCount(); ++i) {
+      GameObject* c = o->child(i);
+      if (!c->activeSelf() || c->IsDestroyRequested()) continue;
+      LayoutNode* child = Build(c, &n->current);
+      if (!child->rect) continue;
+      n->children.push_back(child);
+      if (!(child->element && child->element->ignoreLayout)) n->laidOut.push_back(child);
     }
-    if (LayoutGroup* g = GroupOf(o)) g->SetLayout(axis);
+    return n;
   }
-  for (int i = 0; i < o->childCount(); ++i) SetLayout(o->child(i), axis);
+};
+
+void CalcInput(LayoutNode& n, int axis) {
+  for (LayoutNode* c : n.children) CalcInput(*c, axis);
+  if (n.group) n.group->CalculateLayoutInput(axis, n);
+}
+
+void SetLayout(LayoutNode& n, int axis, const Rect* parent) {
+  RectTransform* rect = n.rect;
+  n.current = parent ? LocalRect(rect, *parent) : rect->rect();
+  if (ContentSizeFitter* f = n.fitter) {
+    FitMode mode = axis == 0 ? f->horizontalFit : f->verticalFit;
+    float size = mode == FitMode::MinSize ? n.MinSize(axis) : n.PreferredSize(axis);
+    if (mode != FitMode::Unconstrained) {
+      float parentSize = parent ? parent->size()[axis] : 0;
+      rect->sizeDelta[axis] = size - parentSize * (rect->anchorMax[axis] - rect->anchorMin[axis]);
+      n.current = parent ? LocalRect(rect, *parent) : rect->rect();
+    }
+  }
+  if (n.group) n.group->SetLayout(axis, n);
+  for (LayoutNode* c : n.children) SetLayout(*c, axis, &n.current);
 }
 
 }  // namespace
 
 void LayoutRebuilder::ForceRebuildLayoutImmediate(RectTransform* rect) {
-  if (!Alive(rect)) return;
-  GameObject* o = rect->gameObject();
+  if (!Alive(rect) || !rect->gameObject()->activeSelf()) return;
+  RectTransform* parent = rect->parentRect();
+  auto* canvas = static_cast<Canvas*>(FindUi(rect->gameObject(), kUiCanvas));
+  bool isRoot = !parent || (canvas && canvas->isRootCanvas());
+  Rect parentRect = isRoot ? Rect{} : parent->rect();
+  Tree tree;
+  LayoutNode* root = tree.Build(rect->gameObject(), isRoot ? nullptr : &parentRect);
+  if (!root->rect) return;
   for (int axis = 0; axis < 2; ++axis) {
-    CalcInput(o, axis);
-    SetLayout(o, axis);
+    CalcInput(*root, axis);
+    SetLayout(*root, axis, isRoot ? nullptr : &parentRect);
   }
 }
 
 }  // namespace engine
-

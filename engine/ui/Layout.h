@@ -12,6 +12,7 @@
 #include "engine/Component.h"
 #include "engine/Reflection.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
 
 namespace engine {
 
@@ -38,6 +39,27 @@ class LayoutElement : public Component {
   float flexibleWidth = -1, flexibleHeight = -1;
 };
 
+class LayoutGroup;
+class ContentSizeFitter;
+
+// A widget as one layout pass sees it; collected once per rebuild so the
+// passes do not look components up again.
+struct LayoutNode {
+  GameObject* object = nullptr;
+  RectTransform* rect = nullptr;
+  LayoutGroup* group = nullptr;
+  LayoutElement* element = nullptr;
+  ContentSizeFitter* fitter = nullptr;
+  std::vector<Graphic*> graphics;
+  std::vector<LayoutNode*> children;  // active children with a rectangle
+  std::vector<LayoutNode*> laidOut;   // those of them that take part in a layout
+  Rect current;                       // its rectangle as the pass left it
+
+  float MinSize(int axis) const;
+  float PreferredSize(int axis) const;
+  float FlexibleSize(int axis) const;
+};
+
 class LayoutGroup : public Component {
  public:
   RectOffset padding;
@@ -48,14 +70,12 @@ class LayoutGroup : public Component {
   float totalPreferred(int axis) const { return totalPreferred_[axis]; }
   float totalFlexible(int axis) const { return totalFlexible_[axis]; }
 
-  virtual void CalculateLayoutInput(int axis) = 0;
-  virtual void SetLayout(int axis) = 0;
+  virtual void CalculateLayoutInput(int axis, const LayoutNode& self) = 0;
+  virtual void SetLayout(int axis, const LayoutNode& self) = 0;
 
  protected:
-  RectTransform* Rect() const;
-  std::vector<RectTransform*> Children() const;  // active, not ignoring layout
   void SetTotals(int axis, float min, float preferred, float flexible);
-  float StartOffset(int axis, float requiredWithoutPadding) const;
+  float StartOffset(int axis, float requiredWithoutPadding, const LayoutNode& self) const;
   float AlignmentOnAxis(int axis) const;
   // Anchors the child at the group's top-left corner and places it on the axis.
   static void SetChildAlongAxis(RectTransform* child, int axis, float pos, float size, bool setSize);
@@ -73,22 +93,22 @@ class HorizontalOrVerticalLayoutGroup : public LayoutGroup {
   bool reverseArrangement = false;
 
  protected:
-  void Calc(int axis, bool isVertical);
-  void Set(int axis, bool isVertical);
-  void ChildSizes(RectTransform* child, int axis, bool control, bool expand, float& min, float& pref,
-                  float& flex) const;
+  void Calc(int axis, bool isVertical, const LayoutNode& self);
+  void Set(int axis, bool isVertical, const LayoutNode& self);
+  static void ChildSizes(const LayoutNode& child, int axis, bool control, bool expand, float& min, float& pref,
+                         float& flex);
 };
 
 class VerticalLayoutGroup : public HorizontalOrVerticalLayoutGroup {
  public:
-  void CalculateLayoutInput(int axis) override { Calc(axis, true); }
-  void SetLayout(int axis) override { Set(axis, true); }
+  void CalculateLayoutInput(int axis, const LayoutNode& self) override { Calc(axis, true, self); }
+  void SetLayout(int axis, const LayoutNode& self) override { Set(axis, true, self); }
 };
 
 class HorizontalLayoutGroup : public HorizontalOrVerticalLayoutGroup {
  public:
-  void CalculateLayoutInput(int axis) override { Calc(axis, false); }
-  void SetLayout(int axis) override { Set(axis, false); }
+  void CalculateLayoutInput(int axis, const LayoutNode& self) override { Calc(axis, false, self); }
+  void SetLayout(int axis, const LayoutNode& self) override { Set(axis, false, self); }
 };
 
 enum class GridCorner { UpperLeft = 0, UpperRight = 1, LowerLeft = 2, LowerRight = 3 };
@@ -104,8 +124,8 @@ class GridLayoutGroup : public LayoutGroup {
   GridConstraint constraint = GridConstraint::Flexible;
   int constraintCount = 2;
 
-  void CalculateLayoutInput(int axis) override;
-  void SetLayout(int axis) override;
+  void CalculateLayoutInput(int axis, const LayoutNode& self) override;
+  void SetLayout(int axis, const LayoutNode& self) override;
 };
 
 enum class FitMode { Unconstrained = 0, MinSize = 1, PreferredSize = 2 };

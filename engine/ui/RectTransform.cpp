@@ -6,6 +6,7 @@
 #include "engine/Reflection.h"
 #include "engine/Transform.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/UiKinds.h"
 
 namespace engine {
 
@@ -44,7 +45,7 @@ RectTransform* EnsureRectTransform(GameObject* object) {
 
 RectTransform* RectTransform::parentRect() const {
   Transform* p = transform()->parent();
-  return p ? p->gameObject()->GetComponent<RectTransform>() : nullptr;
+  return p ? RectOf(p->gameObject()) : nullptr;
 }
 
 Canvas* RectTransform::canvas() const {
@@ -55,52 +56,72 @@ Canvas* RectTransform::canvas() const {
 }
 
 bool RectTransform::IsCanvasRoot() const {
-  auto* c = gameObject()->GetComponent<Canvas>();
+  auto* c = static_cast<Canvas*>(FindUi(gameObject(), kUiCanvas));
   return c && c->isRootCanvas();
 }
 
 Vector3 RectTransform::localScale() const { return transform()->localScale; }
 void RectTransform::SetLocalScale(const Vector3& scale) { transform()->localScale = scale; }
 
-Rect RectTransform::rect() const {
-  Vector2 size;
-  if (IsCanvasRoot()) {
-    auto* c = gameObject()->GetComponent<Canvas>();
-    size = c->renderMode == CanvasRenderMode::WorldSpace ? sizeDelta : c->size();
-  } else if (RectTransform* p = parentRect()) {
-    size = (anchorMax - anchorMin) * p->rect().size() + sizeDelta;
-  } else {
-    size = sizeDelta;
+RectTransform::Placement RectTransform::RootPlacement() const {
+  Placement p;
+  Vector2 size = sizeDelta;
+  auto* c = static_cast<Canvas*>(FindUi(gameObject(), kUiCanvas));
+  if (c && c->isRootCanvas()) {
+    if (c->renderMode != CanvasRenderMode::WorldSpace) {
+      size = c->size();
+      p.screenScale = c->scaleFactor();
+    }
+    p.rect = {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
+    p.canvasFromLocal = {-p.rect.min(), {1, 1}};
+    return p;
   }
-  return {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
+  Vector3 s3 = transform()->localScale;
+  p.rect = {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
+  p.canvasFromLocal = {anchoredPosition, {s3.x, s3.y}};
+  return p;
 }
 
-Affine2 RectTransform::CanvasFromLocal() const {
-  Vector3 s3 = transform()->localScale;
-  Vector2 scale{s3.x, s3.y};
-  if (IsCanvasRoot()) {
-    Rect r = rect();
-    return {-r.min(), {1, 1}};
-  }
-  RectTransform* p = parentRect();
-  if (!p) return {anchoredPosition, scale};
-  Affine2 pa = p->CanvasFromLocal();
-  Rect pr = p->rect();
+RectTransform::Placement RectTransform::ChildPlacement(const Placement& parent) const {
+  Placement p;
+  p.screenScale = parent.screenScale;
+  const Rect& pr = parent.rect;
+  Vector2 size = (anchorMax - anchorMin) * pr.size() + sizeDelta;
+  p.rect = {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
   Vector2 amin = pr.min() + anchorMin * pr.size();
   Vector2 amax = pr.min() + anchorMax * pr.size();
   Vector2 pivotPos = amin + (amax - amin) * pivot + anchoredPosition;
-  return {pa.Apply(pivotPos), pa.scale * scale};
+  Vector3 s3 = transform()->localScale;
+  p.canvasFromLocal = {parent.canvasFromLocal.Apply(pivotPos), parent.canvasFromLocal.scale * Vector2(s3.x, s3.y)};
+  return p;
 }
 
-Affine2 RectTransform::ScreenFromLocal() const {
-  Affine2 a = CanvasFromLocal();
-  Canvas* c = canvas();
-  float sf = c && c->renderMode == CanvasRenderMode::ScreenSpaceOverlay ? c->scaleFactor() : 1.f;
-  return {a.offset * sf, a.scale * sf};
+RectTransform::Placement RectTransform::Resolve() const {
+  constexpr int kMaxDepth = 128;
+  const RectTransform* chain[kMaxDepth];
+  int n = 0;
+  for (const RectTransform* r = this; r && n < kMaxDepth; r = r->parentRect()) {
+    chain[n++] = r;
+    if (r->IsCanvasRoot()) break;
+  }
+  Placement p = chain[n - 1]->RootPlacement();
+  for (int i = n - 2; i >= 0; --i) p = chain[i]->ChildPlacement(p);
+  return p;
 }
 
-Rect RectTransform::WorldRect() const { return CanvasFromLocal().Apply(rect()); }
-Rect RectTransform::ScreenRect() const { return ScreenFromLocal().Apply(rect()); }
+Rect RectTransform::rect() const {
+  if (IsCanvasRoot() || !parentRect()) return RootPlacement().rect;
+  Vector2 size = (anchorMax - anchorMin) * parentRect()->rect().size() + sizeDelta;
+  return {-pivot.x * size.x, -pivot.y * size.y, size.x, size.y};
+}
+
+Affine2 RectTransform::CanvasFromLocal() const { return Resolve().canvasFromLocal; }
+Affine2 RectTransform::ScreenFromLocal() const { return Resolve().ScreenFromLocal(); }
+Rect RectTransform::WorldRect() const {
+  Placement p = Resolve();
+  return p.canvasFromLocal.Apply(p.rect);
+}
+Rect RectTransform::ScreenRect() const { return Resolve().ScreenRect(); }
 Vector2 RectTransform::ScreenToLocal(Vector2 screen) const { return ScreenFromLocal().Inverse(screen); }
 
 void RectTransform::SetSizeWithCurrentAnchors(int axis, float size) {

@@ -82,7 +82,21 @@ class RectTransform : public Component {
     sizeDelta = size;
   }
 
- private:
+  // Placement in one pass: the rectangle and its mapping to canvas units, and
+  // screen pixels per canvas unit. A parent's placement gives its child's.
+  struct Placement {
+    Rect rect;
+    Affine2 canvasFromLocal;
+    float screenScale = 1;
+    Affine2 ScreenFromLocal() const {
+      return {canvasFromLocal.offset * screenScale, canvasFromLocal.scale * screenScale};
+    }
+    Rect ScreenRect() const { return ScreenFromLocal().Apply(rect); }
+  };
+  Placement Resolve() const;
+  // As the top of a tree: a root canvas, or a widget with no parent rectangle.
+  Placement RootPlacement() const;
+  Placement ChildPlacement(const Placement& parent) const;
   bool IsCanvasRoot() const;
 };
 

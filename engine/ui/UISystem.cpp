@@ -8,6 +8,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/ScrollRect.h"
+#include "engine/ui/UiKinds.h"
 
 namespace engine {
 
@@ -59,23 +60,58 @@ std::vector<Canvas*> UISystem::SortedCanvases() const {
   return out;
 }
 
-void UISystem::CollectGraphics(GameObject* object, Canvas* canvas,
-                               std::vector<std::pair<Graphic*, Canvas*>>& out) const {
+void UISystem::Walk(GameObject* object, Canvas* canvas, WalkState state, std::vector<Entry>& out) const {
   if (!object->activeSelf() || object->IsDestroyRequested()) return;
-  for (Graphic* g : object->GetComponents<Graphic>()) {
-    if (g->enabled()) out.emplace_back(g, canvas);
+  uint16_t kinds = 0;
+  RectTransform* rect = nullptr;
+  bool ignoreParents = false;
+  for (auto& c : object->components()) {
+    uint16_t k = UiKindOf(c.get());
+    if (!k || c->IsDestroyRequested()) continue;
+    if ((k & kUiRect) && !rect) rect = static_cast<RectTransform*>(c.get());
+    if ((k & kUiCanvasGroup) && c->enabled() && static_cast<CanvasGroup*>(c.get())->ignoreParentGroups)
+      ignoreParents = true;
+    if (c->enabled()) kinds |= k;
+  }
+  if (rect) {
+    state.placement = state.hasRect ? rect->ChildPlacement(state.placement) : rect->RootPlacement();
+    state.hasRect = true;
+  } else {
+    state.hasRect = false;
+  }
+  if (ignoreParents) {
+    state.alpha = 1;
+    state.raycasts = true;
+  }
+  Rect screen = state.hasRect ? state.placement.ScreenRect() : Rect{};
+  if (kinds & (kUiCanvasGroup | kUiRectMask)) {
+    for (auto& c : object->components()) {
+      if (c->IsDestroyRequested() || !c->enabled()) continue;
+      uint16_t k = UiKindOf(c.get());
+      if (k & kUiCanvasGroup) {
+        auto* g = static_cast<CanvasGroup*>(c.get());
+        state.alpha *= g->alpha;
+        state.raycasts = state.raycasts && g->blocksRaycasts;
+      }
+      if ((k & kUiRectMask) && state.hasRect) {
+        state.clip = state.clipped ? state.clip.Intersect(screen) : screen;
+        state.clipped = true;
+      }
+    }
+  }
+  if (kinds & kUiGraphic) {
+    for (auto& c : object->components()) {
+      if (!(UiKindOf(c.get()) & kUiGraphic) || !c->enabled() || c->IsDestroyRequested()) continue;
+      out.push_back({static_cast<Graphic*>(c.get()), canvas, screen, state.alpha, state.raycasts, state.clipped,
+                     state.clip});
+    }
   }
   for (int i = 0; i < object->childCount(); ++i) {
     GameObject* child = object->child(i);
-    if (auto* c = child->GetComponent<Canvas>(); c && c != canvas && c->overrideSorting && c->enabled()) continue;
-    CollectGraphics(child, canvas, out);
+    if (auto* c = static_cast<Canvas*>(FindUi(child, kUiCanvas)); c && c != canvas && c->overrideSorting && c->enabled())
+      continue;
+    Walk(child, canvas, state, out);
   }
-}
-
-std::vector<std::pair<Graphic*, Canvas*>> UISystem::OrderedGraphics() const {
-  std::vector<std::pair<Graphic*, Canvas*>> out;
-  for (Canvas* c : SortedCanvases()) CollectGraphics(c->gameObject(), c, out);
-  return out;
 }
 
 namespace {
@@ -95,18 +131,37 @@ bool ClipRect(const GameObject* object, Rect& clip) {
 }
 }  // namespace
 
+std::vector<UISystem::Entry> UISystem::OrderedGraphics() const {
+  std::vector<Entry> out;
+  for (Canvas* c : SortedCanvases()) {
+    WalkState state;
+    GameObject* o = c->gameObject();
+    if (!c->isRootCanvas()) {
+      // A nested canvas drawn in its own slot: what lies above it still counts.
+      GameObject* parent = o->parentObject();
+      if (auto* pr = parent ? parent->GetComponent<RectTransform>() : nullptr) {
+        state.placement = pr->Resolve();
+        state.hasRect = true;
+      }
+      state.alpha = GroupAlpha(parent);
+      state.raycasts = GroupsAllowRaycasts(parent);
+      state.clipped = ClipRect(parent, state.clip);
+    }
+    Walk(o, c, state, out);
+  }
+  return out;
+}
+
 std::vector<Graphic*> UISystem::RaycastAll(Vector2 p) const {
   std::vector<Graphic*> hits;
   auto graphics = OrderedGraphics();
   for (auto it = graphics.rbegin(); it != graphics.rend(); ++it) {
-    auto [g, canvas] = *it;
-    if (canvas->renderMode != CanvasRenderMode::ScreenSpaceOverlay || !canvas->receivesPointers) continue;
-    if (!g->raycastTarget || !g->isActiveAndEnabled()) continue;
-    if (!g->Raycast(p)) continue;
-    Rect clip;
-    if (ClipRect(g->gameObject(), clip) && !clip.Contains(p)) continue;
-    if (!GroupsAllowRaycasts(g->gameObject())) continue;
-    hits.push_back(g);
+    const Entry& e = *it;
+    if (e.canvas->renderMode != CanvasRenderMode::ScreenSpaceOverlay || !e.canvas->receivesPointers) continue;
+    if (!e.graphic->raycastTarget || !e.groupsAllowRaycasts) continue;
+    if (e.clipped && !e.clipRect.Contains(p)) continue;
+    if (!e.graphic->RaycastHit(p, e.screenRect)) continue;
+    hits.push_back(e.graphic);
   }
   return hits;
 }
@@ -118,15 +173,17 @@ GameObject* UISystem::Raycast(Vector2 p) const {
 
 std::vector<UIDrawItem> UISystem::BuildDrawList() const {
   std::vector<UIDrawItem> out;
-  for (auto [g, canvas] : OrderedGraphics()) {
-    if (!g->isActiveAndEnabled()) continue;
+  for (const Entry& e : OrderedGraphics()) {
+    const Graphic* g = e.graphic;
     UIDrawItem item;
-    item.graphic = g;
-    item.canvas = canvas;
-    item.color = g->DrawColor();
+    item.graphic = e.graphic;
+    item.canvas = e.canvas;
+    item.color = {g->color.r * g->tint.r, g->color.g * g->tint.g, g->color.b * g->tint.b,
+                  g->color.a * g->tint.a * e.groupAlpha};
     if (item.color.a <= 0) continue;
-    if (RectTransform* r = g->rectTransform()) item.screenRect = r->ScreenRect();
-    item.clipped = ClipRect(g->gameObject(), item.clipRect);
+    item.screenRect = e.screenRect;
+    item.clipped = e.clipped;
+    item.clipRect = e.clipRect;
     out.push_back(item);
   }
   return out;
@@ -282,22 +339,10 @@ void UISystem::Scroll(Vector2 position, Vector2 delta) {
 
 // ---------------------------------------------------------------- layout
 
-namespace {
-void RebuildUnder(GameObject* o) {
-  if (!o->activeSelf() || o->IsDestroyRequested()) return;
-  if (LayoutRebuilder::IsLayoutController(o)) {
-    if (auto* r = o->GetComponent<RectTransform>()) {
-      LayoutRebuilder::ForceRebuildLayoutImmediate(r);
-      return;
-    }
-  }
-  for (int i = 0; i < o->childCount(); ++i) RebuildUnder(o->child(i));
-}
-}  // namespace
-
 void UISystem::RebuildLayouts() {
+  // Passes over objects that drive no layout change nothing: one rebuild of each canvas does it all.
   for (Canvas* c : SortedCanvases()) {
-    if (c->isRootCanvas()) RebuildUnder(c->gameObject());
+    if (c->isRootCanvas()) LayoutRebuilder::ForceRebuildLayoutImmediate(c->rectTransform());
   }
 }
 

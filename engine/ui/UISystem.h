@@ -66,8 +66,26 @@ class UISystem : public EngineSystem {
   void RebuildLayouts();
 
  private:
-  void CollectGraphics(GameObject* object, Canvas* canvas, std::vector<std::pair<Graphic*, Canvas*>>& out) const;
-  std::vector<std::pair<Graphic*, Canvas*>> OrderedGraphics() const;
+  // A graphic with what the walk down its canvas found on the way.
+  struct Entry {
+    Graphic* graphic;
+    Canvas* canvas;
+    Rect screenRect;
+    float groupAlpha;
+    bool groupsAllowRaycasts;
+    bool clipped;
+    Rect clipRect;
+  };
+  struct WalkState {
+    RectTransform::Placement placement;
+    bool hasRect = false;
+    float alpha = 1;
+    bool raycasts = true;
+    bool clipped = false;
+    Rect clip;
+  };
+  void Walk(GameObject* object, Canvas* canvas, WalkState state, std::vector<Entry>& out) const;
+  std::vector<Entry> OrderedGraphics() const;
   void Press(PointerEventData& data);
   void Release(PointerEventData& data);
   void ProcessDrag(PointerEventData& data);
