@@ -38,7 +38,7 @@ class Tween {
   explicit Tween(std::shared_ptr<TweenState> state) : state_(std::move(state)) {}
 
   Tween& SetDelay(float seconds);
-  Tween& SetEase(Ease ease);
+  Tween& SetEase(Ease ease);  // OutQuad when not set
   // true: advance by real time (not slowed or stopped by the time scale).
   Tween& SetUpdate(bool unscaledTime);
   // Runs after the end value is set; not when the tween is killed or dies with its target.
