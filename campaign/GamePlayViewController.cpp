@@ -1,5 +1,6 @@
 #include "campaign/GamePlayViewController.h"
 
+#include "core/Player.h"
 #include "engine/Application.h"
 #include "engine/Log.h"
 #include "engine/Reflection.h"
@@ -9,6 +10,13 @@
 
 void GamePlayViewController::Awake() {
   if (!Instance) Instance = this;
+  Player* profile = Player::instance.get();
+  int faction = profile ? profile->data.currentFraction : -1;
+  const auto* shown = faction == 0 ? &agentObjects : (faction == 1 ? &vorlinObjects : nullptr);
+  if (!shown) return;
+  for (auto& o : *shown) {
+    if (engine::GameObject* g = o.get()) g->SetActive(true);
+  }
 }
 
 void GamePlayViewController::ShowWin(int cash) {
@@ -35,6 +43,8 @@ ENGINE_COMPONENT(GamePlayViewController) {
   FIELD(WinCashText);
   FIELD(loosePanel);
   FIELD(LooseCashText);
+  FIELD(agentObjects);
+  FIELD(vorlinObjects);
   FIELD(returnDelay);
   METHOD(MainMenu);
 }

@@ -1,8 +1,12 @@
 #pragma once
-// The level's result screen, in its first, small form: it shows the outcome
-// the level or farm driver reports (the coin amount on the win or lose panel,
-// and in the log) and returns to the menu a few seconds of game time later.
-// The full screen (double reward, next level, restart, pause) replaces it.
+// The level's result screen, in its first, small form: when it wakes it shows
+// the scene objects of the faction being played (its level or farm driver and
+// health bar among them); it shows the outcome the driver reports (the coin
+// amount on the win or lose panel, and in the log) and returns to the menu a
+// few seconds of game time later. The full screen (double reward, next level,
+// restart, pause) replaces it.
+
+#include <vector>
 
 #include "engine/Component.h"
 
@@ -19,6 +23,8 @@ class GamePlayViewController : public engine::Component {
   engine::Ref<engine::Text> WinCashText;
   engine::Ref<engine::GameObject> loosePanel;
   engine::Ref<engine::Text> LooseCashText;
+  std::vector<engine::Ref<engine::GameObject>> agentObjects;   // shown when the Agents are played
+  std::vector<engine::Ref<engine::GameObject>> vorlinObjects;  // shown when the Vorlin are played
   float returnDelay = 3;  // seconds of game time before the menu loads
 
   void ShowWin(int cash);

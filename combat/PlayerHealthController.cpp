@@ -35,6 +35,10 @@ int CurrentFaction() {
 
 }  // namespace
 
+void PlayerHealthController::Awake() {
+  if (PlayerController* pc = playerController.get(); pc && !pc->playerHealthController) pc->playerHealthController = this;
+}
+
 void PlayerHealthController::Start() {
   if (OnlineRoomHooks::IsInOnlineRoom()) return;
   Player* profile = Player::instance.get();

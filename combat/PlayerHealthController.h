@@ -37,6 +37,8 @@ class PlayerHealthController : public engine::Component {
   void Heal(float healAmount);
   void Respawn();
 
+  // Names itself on its character when the template left that empty.
+  void Awake() override;
   void Start() override;
 
  private:
