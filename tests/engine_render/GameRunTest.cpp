@@ -9,6 +9,7 @@
 
 #include <fstream>
 
+#include "engine/Resources.h"
 #include "engine/render/RenderMath.h"
 #include "engine/render/Screenshot.h"
 #include "tests/engine_render/VirtualDisplay.h"
@@ -137,6 +138,44 @@ TEST_F(GameRun, AScreenshotNeedsTheWindow) {
   EXPECT_EQ(status, 0);
   EXPECT_FALSE(fs::exists(shot));
   EXPECT_NE(ReadAll(out).find("--screenshot needs the window"), std::string::npos);
+}
+
+// The game's own level, as the README's picture shows it: the script goes to
+// the training map, holds the joystick, and the picture has the character and
+// the controls where the controls' template puts them.
+TEST_F(GameRun, TheTrainingLevelShowsTheCharacterAndTheControls) {
+  std::string scene;
+  ASSERT_TRUE(engine::Resources::ReadAssetFile("scenes/Map_Training.json", scene));
+  if (scene.find("InitScript") == std::string::npos) GTEST_SKIP() << "the training map has no controls yet";
+  fs::path shot = dataDir / "level.png", out = dataDir / "out.txt";
+  fs::path script = dataDir / "level.script";
+  std::ofstream(script) << "wait-scene Main 10\nload-scene Map_Training\nwait 3\njoystick 1 0\nwait 0.5\n";
+  int status = RunGame({"--data-dir", (dataDir / "save").string(), "--window-size", "1280x720", "--script",
+                        script.string(), "--screenshot", shot.string()},
+                       out);
+  ASSERT_EQ(status, 0) << ReadAll(out);
+  auto image = engine::render::ReadPng(shot.string());
+  ASSERT_EQ(image.width, 1280) << ReadAll(out);
+
+  // The controls canvas matches the height: 2/3 of a pixel per unit here. The
+  // joystick's centre is 270 units in from the bottom-left corner, the handle
+  // pushed one radius (160 units) to the right; the attack button 240 units in
+  // from the bottom-right corner.
+  const float s = 720.f / 1080.f;
+  Rgb handle = AtCanvas(image, {(270 + 160) * s, 270 * s});
+  EXPECT_GT(handle.r + handle.g + handle.b, 450) << handle.r << "," << handle.g << "," << handle.b;
+  Rgb attack = AtCanvas(image, {1280 - 240 * s, (240 - 60) * s});
+  EXPECT_TRUE(attack.r > 170 && attack.g < 110) << attack.r << "," << attack.g << "," << attack.b;
+
+  // The character in the middle of the picture, in its faction's colours: the
+  // default Agent is blue.
+  int blue = 0;
+  for (int y = 200; y < 620; y += 2)
+    for (int x = 400; x < 880; x += 2) {
+      Rgb c = render_tests::At(image, {float(x), float(y)});
+      if (c.b > 120 && c.b > c.r + 60 && c.b > c.g + 10) ++blue;
+    }
+  EXPECT_GT(blue, 150) << "the character's blue";
 }
 
 }  // namespace
