@@ -112,7 +112,7 @@ CREATURE_HITS = ["enemies/creature_hit", "enemies/creature_hit_2"]
 ENEMIES = [
     # The Agents fight machines: dark red and grey robots.
     {"folder": "Agents", "name": "Robot", "display": "ROBOT", "kind": "melee", "graph": "EnemyMelee",
-     "attackRange": 2, "chaseRange": 30, "attackCooldown": 1.5, "damage": 200, "health": 1000, "speed": 3.2,
+     "attackRange": 2, "chaseRange": 80, "attackCooldown": 1.5, "damage": 200, "health": 1000, "speed": 3.2,
      "height": 1.9, "radius": 0.45, "hitSounds": ROBOT_HITS, "dieSound": "enemies/robot_die",
      "barColor": "#E5484D", "hitColor": [1.0, 0.8, 0.3, 1], "dieColor": [0.9, 0.25, 0.15, 1],
      "parts": [
@@ -127,7 +127,7 @@ ENEMIES = [
          prim("Blade", "box", [0.06, 0.12, 0.6], [0.47, 0.8, 0.3], "#c9ccd1"),
      ]},
     {"folder": "Agents", "name": "Gunner", "display": "GUNNER", "kind": "ranged", "graph": "EnemyRanged",
-     "attackRange": 8, "chaseRange": 30, "attackCooldown": 2.0, "damage": 150, "health": 800, "speed": 2.8,
+     "attackRange": 8, "chaseRange": 80, "attackCooldown": 2.0, "damage": 150, "health": 800, "speed": 2.8,
      "bulletSpeed": 11, "bulletLifetime": 1.5,
      "height": 1.8, "radius": 0.45, "hitSounds": ROBOT_HITS, "dieSound": "enemies/robot_die",
      "barColor": "#E5484D", "hitColor": [1.0, 0.8, 0.3, 1], "dieColor": [0.9, 0.25, 0.15, 1],
@@ -141,7 +141,7 @@ ENEMIES = [
          prim("Antenna", "cylinder", [0.04, 0.4, 0.04], [0.2, 1.55, -0.1], "#9aa0a8"),
      ]},
     {"folder": "Agents", "name": "Warlord", "display": "IRON WARLORD", "kind": "boss", "graph": "EnemyBoss",
-     "attackRange": 2.8, "chaseRange": 60, "attackCooldown": 1.2, "damage": 260, "health": 4000, "speed": 3.0,
+     "attackRange": 2.8, "chaseRange": 80, "attackCooldown": 1.2, "damage": 260, "health": 4000, "speed": 3.0,
      "height": 3.0, "radius": 0.8, "hitSounds": ROBOT_HITS, "dieSound": "enemies/boss_die",
      "music": "enemies/boss_theme",
      "barColor": "#FF6A3D", "hitColor": [1.0, 0.85, 0.3, 1], "dieColor": [1.0, 0.4, 0.1, 1],
@@ -160,7 +160,7 @@ ENEMIES = [
      ]},
     # The Vorlin fight creatures: green and olive.
     {"folder": "Vorlinsts", "name": "Crawler", "display": "CRAWLER", "kind": "melee", "graph": "EnemyMelee",
-     "attackRange": 2, "chaseRange": 30, "attackCooldown": 1.5, "damage": 200, "health": 1000, "speed": 3.6,
+     "attackRange": 2, "chaseRange": 80, "attackCooldown": 1.5, "damage": 200, "health": 1000, "speed": 3.6,
      "height": 1.2, "radius": 0.5, "hitSounds": CREATURE_HITS, "dieSound": "enemies/creature_die",
      "barColor": "#46A758", "hitColor": [0.7, 1.0, 0.4, 1], "dieColor": [0.35, 0.6, 0.15, 1],
      "parts": [
@@ -175,7 +175,7 @@ ENEMIES = [
          prim("LegBR", "capsule", [0.14, 0.6, 0.14], [0.45, 0.3, -0.35], "#3f5224", rot=[0, 0, -30]),
      ]},
     {"folder": "Vorlinsts", "name": "Spitter", "display": "SPITTER", "kind": "ranged", "graph": "EnemyRanged",
-     "attackRange": 8, "chaseRange": 30, "attackCooldown": 2.0, "damage": 150, "health": 800, "speed": 2.6,
+     "attackRange": 8, "chaseRange": 80, "attackCooldown": 2.0, "damage": 150, "health": 800, "speed": 2.6,
      "bulletSpeed": 10, "bulletLifetime": 1.6,
      "height": 1.7, "radius": 0.45, "hitSounds": CREATURE_HITS, "dieSound": "enemies/creature_die",
      "barColor": "#46A758", "hitColor": [0.7, 1.0, 0.4, 1], "dieColor": [0.35, 0.6, 0.15, 1],
@@ -188,7 +188,7 @@ ENEMIES = [
          prim("SpotR", "sphere", [0.12, 0.12, 0.12], [0.32, 1.2, 0.22], "#c8e05a"),
      ]},
     {"folder": "Vorlinsts", "name": "Behemoth", "display": "SWAMP BEHEMOTH", "kind": "boss", "graph": "EnemyBoss",
-     "attackRange": 3.0, "chaseRange": 60, "attackCooldown": 1.3, "damage": 260, "health": 4000, "speed": 2.8,
+     "attackRange": 3.0, "chaseRange": 80, "attackCooldown": 1.3, "damage": 260, "health": 4000, "speed": 2.8,
      "height": 2.8, "radius": 0.9, "hitSounds": CREATURE_HITS, "dieSound": "enemies/boss_die",
      "music": "enemies/boss_theme",
      "barColor": "#7EE06B", "hitColor": [0.7, 1.0, 0.4, 1], "dieColor": [0.4, 0.7, 0.1, 1],
