@@ -9,7 +9,6 @@
 
 #include <fstream>
 
-#include "engine/Resources.h"
 #include "engine/render/RenderMath.h"
 #include "engine/render/Screenshot.h"
 #include "tests/engine_render/VirtualDisplay.h"
@@ -140,16 +139,13 @@ TEST_F(GameRun, AScreenshotNeedsTheWindow) {
   EXPECT_NE(ReadAll(out).find("--screenshot needs the window"), std::string::npos);
 }
 
-// The game's own level, as the README's picture shows it: the script goes to
-// the training map, holds the joystick, and the picture has the character and
-// the controls where the controls' template puts them.
-TEST_F(GameRun, TheTrainingLevelShowsTheCharacterAndTheControls) {
-  std::string scene;
-  ASSERT_TRUE(engine::Resources::ReadAssetFile("scenes/Map_Training.json", scene));
-  if (scene.find("InitScript") == std::string::npos) GTEST_SKIP() << "the training map has no controls yet";
+// The game's own level, as the README's picture shows it: the script goes to a
+// level map, holds the joystick, and the picture has the character and the
+// controls where the controls' template puts them.
+TEST_F(GameRun, ALevelShowsTheCharacterAndTheControls) {
   fs::path shot = dataDir / "level.png", out = dataDir / "out.txt";
   fs::path script = dataDir / "level.script";
-  std::ofstream(script) << "wait-scene Main 10\nload-scene Map_Training\nwait 3\njoystick 1 0\nwait 0.5\n";
+  std::ofstream(script) << "wait-scene Main 10\nload-scene Map_Canyon\nwait 3\njoystick 1 0\nwait 0.5\n";
   int status = RunGame({"--data-dir", (dataDir / "save").string(), "--window-size", "1280x720", "--script",
                         script.string(), "--screenshot", shot.string()},
                        out);
