@@ -1,20 +1,12 @@
 #include "combat/CharacterSoundManager.h"
+#include "combat/CombatSounds.h"
 
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "engine/Reflection.h"
 
 void CharacterSoundManager::PlayFootstep() {
-  // Clips that failed to load stay in the list as empty entries; they count as missing.
-  std::vector<std::shared_ptr<engine::AudioClip>> clips;
-  for (auto& c : footstepSound) {
-    if (c) clips.push_back(c);
-  }
-  if (clips.empty() || !audioSource) {
-    engine::Log::Warning("Не установлен AudioSource или звук шагов.");
-    return;
-  }
-  audioSource->PlayOneShot(clips[static_cast<size_t>(engine::Random::Range(0, static_cast<int>(clips.size())))]);
+  combat_sounds::PlayRandom(audioSource.get(), footstepSound);
 }
 
 ENGINE_COMPONENT(CharacterSoundManager) {

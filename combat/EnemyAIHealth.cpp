@@ -1,3 +1,4 @@
+#include "combat/CombatSounds.h"
 #include "combat/EnemyAIHealth.h"
 
 #include <cmath>
@@ -35,15 +36,6 @@ void EnemyAIHealth::Start() {
   }
 }
 
-void EnemyAIHealth::PlayOnce(const std::shared_ptr<engine::AudioClip>& clip) {
-  engine::AudioSource* source = audioSource.get();
-  if (!clip || !source) {
-    engine::Log::Warning("Не установлен AudioSource или звук шагов.");
-    return;
-  }
-  source->PlayOneShot(clip);
-}
-
 void EnemyAIHealth::UpdateUI() {
   if (engine::Slider* s = healthSlider.get()) s->SetValue(currentHealth);
 }
@@ -52,11 +44,7 @@ void EnemyAIHealth::TakeDamage(float damage) {
   if (isDead) return;
   currentHealth -= damage;
   if (engine::ParticleSystem* fx = DamageReceiverEffect.get()) fx->Play();
-  std::vector<std::shared_ptr<engine::AudioClip>> clips;
-  for (auto& c : kickSound) {
-    if (c) clips.push_back(c);
-  }
-  PlayOnce(clips.empty() ? nullptr : clips[static_cast<size_t>(engine::Random::Range(0, static_cast<int>(clips.size())))]);
+  combat_sounds::PlayRandom(audioSource.get(), kickSound);
   engine::Log::Info(engine::Cat("Player took ", damage, " damage. Current health: ", currentHealth));
   UpdateUI();
   if (currentHealth <= 0) Die();
@@ -89,7 +77,7 @@ void EnemyAIHealth::Die() {
 
   // 2. Effects, sound, the death animation.
   if (engine::ParticleSystem* fx = DieEffect.get()) fx->Play(true);
-  PlayOnce(dieSound);
+  combat_sounds::PlayOnce(audioSource.get(), dieSound);
   engine::Animator* anim = melee ? melee->animator.get() : (shooter ? shooter->animator.get() : nullptr);
   if (anim) anim->SetBool("death", true);
 

@@ -60,5 +60,4 @@ class EnemyAIHealth : public engine::Component, public IEnemyDamage {
  private:
   void Die();
   void ReportKill();
-  void PlayOnce(const std::shared_ptr<engine::AudioClip>& clip);
 };

@@ -1,3 +1,4 @@
+#include "combat/CombatSounds.h"
 #include "combat/PlayerHealthController.h"
 
 #include "campaign/AgentLevelSetter.h"
@@ -67,24 +68,10 @@ void PlayerHealthController::UpdateUI() {
   if (HealthBarView* bar = Bar(CurrentFaction(), isFarm)) bar->UpdateHealth(currentHealth);
 }
 
-void PlayerHealthController::PlayOnce(const std::shared_ptr<engine::AudioClip>& clip) {
-  engine::AudioSource* source = audioSource.get();
-  if (!clip || !source) {
-    engine::Log::Warning("Не установлен AudioSource или звук шагов.");
-    return;
-  }
-  source->PlayOneShot(clip);
-}
-
 void PlayerHealthController::TakeDamage(float damage) {
   if (isDead || shield) return;
   currentHealth -= damage;
-  // Clips that failed to load stay in the list as empty entries; they count as missing.
-  std::vector<std::shared_ptr<engine::AudioClip>> clips;
-  for (auto& c : kickSound) {
-    if (c) clips.push_back(c);
-  }
-  PlayOnce(clips.empty() ? nullptr : clips[static_cast<size_t>(engine::Random::Range(0, static_cast<int>(clips.size())))]);
+  combat_sounds::PlayRandom(audioSource.get(), kickSound);
   engine::Log::Info(engine::Cat("Player took ", damage, " damage. Current health: ", currentHealth));
   // The bar shows the blow before the clamp: a killing blow reads negative.
   UpdateUI();
@@ -111,7 +98,7 @@ void PlayerHealthController::SetDeathFlag(bool dead) {
 void PlayerHealthController::Die() {
   isDead = true;
   if (PlayerController* pc = playerController.get()) pc->isDead = true;
-  PlayOnce(dieSound);
+  combat_sounds::PlayOnce(audioSource.get(), dieSound);
   SetDeathFlag(true);
 
   if (secondlife) {

@@ -46,6 +46,5 @@ class PlayerHealthController : public engine::Component {
   void UpdateUI();
   void Die();
   engine::Routine SecondLife();
-  void PlayOnce(const std::shared_ptr<engine::AudioClip>& clip);
   void SetDeathFlag(bool dead);
 };

@@ -77,24 +77,22 @@ void Visit(V& v, VorlinData& d) {
 }
 
 template <class V>
-void Visit(V& v, AgentMissionData& d) {
+void Visit(V& v, MissionData& d) {
   v("mapName", d.mapName);
   v("level", d.level);
   v("enemyCount", d.enemyCount);
   v("rewardCash", d.rewardCash);
   v("passed", d.passed);
   v("isHard", d.isHard);
+}
+template <class V>
+void Visit(V& v, AgentMissionData& d) {
+  Visit(v, static_cast<MissionData&>(d));
   v("isBoss", d.isBoss);
 }
-
 template <class V>
 void Visit(V& v, VorlinMissionData& d) {
-  v("mapName", d.mapName);
-  v("level", d.level);
-  v("enemyCount", d.enemyCount);
-  v("rewardCash", d.rewardCash);
-  v("passed", d.passed);
-  v("isHard", d.isHard);
+  Visit(v, static_cast<MissionData&>(d));
 }
 
 template <class V>

@@ -91,24 +91,23 @@ struct VorlinData : CharacterData {
   bool operator==(const VorlinData&) const = default;
 };
 
-struct AgentMissionData {
+// One campaign mission; both factions' records share these fields, in this order.
+struct MissionData {
   std::string mapName;
   int level = 0;
   int enemyCount = 0;
   int rewardCash = 0;
   bool passed = false;
   bool isHard = false;
+  bool operator==(const MissionData&) const = default;
+};
+
+struct AgentMissionData : MissionData {
   bool isBoss = false;
   bool operator==(const AgentMissionData&) const = default;
 };
 
-struct VorlinMissionData {
-  std::string mapName;
-  int level = 0;
-  int enemyCount = 0;
-  int rewardCash = 0;
-  bool passed = false;
-  bool isHard = false;
+struct VorlinMissionData : MissionData {
   bool operator==(const VorlinMissionData&) const = default;
 };
 
