@@ -242,7 +242,8 @@ void World::OnComponentAdded(Component* c) {
   if (o->constructing_ || !o->activeInHierarchy()) return;
   c->awoken_ = true;
   SafeCall(c, "Awake", [c] { c->Awake(); });
-  if (c->enabled_ && !c->enableCalled_ && !c->IsDestroyRequested()) {
+  // Awake may have deactivated the object; it is enabled when it is shown again.
+  if (c->enabled_ && !c->enableCalled_ && !c->IsDestroyRequested() && o->activeInHierarchy()) {
     c->enableCalled_ = true;
     SafeCall(c, "OnEnable", [c] { c->OnEnable(); });
     pendingStart_.emplace_back(c);

@@ -98,6 +98,29 @@ TEST_F(ObjectModelTest, InactiveObjectsWakeWhenFirstActivated) {
   EXPECT_EQ(gCalls.back(), "x.OnDisable");
 }
 
+namespace {
+class HidesItself : public Recorder {
+ public:
+  void Awake() override {
+    Recorder::Awake();
+    gameObject()->SetActive(false);
+  }
+};
+}  // namespace
+ENGINE_COMPONENT(HidesItself) { BASE(Recorder); }
+
+TEST_F(ObjectModelTest, AComponentWhoseAwakeHidesItsObjectIsEnabledOnlyWhenShown) {
+  GameObject* o = world->CreateGameObject("H");
+  auto c = std::make_unique<HidesItself>();
+  c->label = "h";
+  o->AddComponent(std::move(c));
+  world->Step(1.f / 60);
+  EXPECT_EQ(std::count(gCalls.begin(), gCalls.end(), "h.Awake"), 1);
+  EXPECT_EQ(std::count(gCalls.begin(), gCalls.end(), "h.OnEnable"), 0);
+  o->SetActive(true);
+  EXPECT_EQ(std::count(gCalls.begin(), gCalls.end(), "h.OnEnable"), 1);
+}
+
 TEST_F(ObjectModelTest, DestroyIsDeferredIdempotentAndEmptiesRefs) {
   auto roots = Spawn(R"([{"name": "P", "components": [{"type": "Recorder", "label": "p"}],
                           "children": [{"name": "K", "components": [{"type": "Recorder", "label": "k"}]}]}])");
