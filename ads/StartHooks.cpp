@@ -1,20 +1,32 @@
 #include "ads/StartHooks.h"
 
+#include "ads/AdsManager.h"
 #include "ads/AnalyticsInit.h"
 #include "ads/IPInfo.h"
+#include "ads/SecondaryAdsManager.h"
 #include "sdk/AdScreen.h"
-
-namespace {
-bool gRan = false;
-}
+#include "sdk/Consent.h"
+#include "sdk/PrimaryAds.h"
+#include "sdk/Review.h"
+#include "sdk/SdkScheduler.h"
 
 void GameStartHooks::Run(bool interactiveAds) {
-  if (gRan) return;
-  gRan = true;
+  NewLaunch();
   sdk::AdScreen::SetInteractive(interactiveAds);
   IPInfo::Init();
   AnalyticsInit::Init();
 }
 
-bool GameStartHooks::ran() { return gRan; }
-void GameStartHooks::Reset() { gRan = false; }
+void GameStartHooks::NewLaunch() {
+  IPInfo::Reset();
+  AdsManager::Reset();
+  SecondaryAdsManager::Reset();
+  sdk::primary::MobileAds::Reset();
+  sdk::primary::AppStateEventNotifier::Reset();
+  sdk::primary::PrimaryStats::Reset();
+  sdk::secondary::SecondaryStats::Reset();
+  sdk::consent::ConsentInformation::Reset();
+  sdk::review::ReviewManager::Reset();
+  sdk::ResetRandom();
+  sdk::AdScreen::SetInteractive(false);
+}

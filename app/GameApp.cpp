@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "ads/StartHooks.h"
 #include "app/ScriptRunner.h"
 #include "app/WindowFrontEnd.h"
 #include "core/SaveManager.h"
@@ -151,6 +152,7 @@ int GameApp::Run(const GameOptions& options) {
     engine::Settings::Load(engine::Resources::AssetsRoot(), dataDir);
     engine::Random::InitState(options.seed ? options.seed : static_cast<unsigned>(std::time(nullptr)));
     if (!LoadBuildScenes(world) || !world.LoadSceneImmediate(world.buildScenes()[0])) return 1;
+    GameStartHooks::Run(window && options.scriptPath.empty());  // region lookup, consent, ads, analytics
 
     const float frameTime = 1.f / 60.f;
     for (int frame = 0; !gStop; ++frame) {

@@ -127,9 +127,11 @@ bool AdScreen::Present(AdShowRequest request) {
   s.request = std::move(request);
   s.rewardSeconds = engine::Settings::GetFloat("ads.overlay.rewardSeconds", 3);
   s.autoCloseSeconds = engine::Settings::GetFloat("ads.overlay.autoCloseSeconds", 4);
-  s.autoClose = engine::Settings::GetBool("ads.overlay.autoClose", !gInteractive);
+  bool interactive = AdScreen::interactive();
+  s.autoClose = engine::Settings::GetBool("ads.overlay.autoClose", !interactive);
   system->session = std::move(s);
-  system->SpawnOverlay();
+  // Headless the ad is only its timers: nothing covers the screen.
+  if (interactive) system->SpawnOverlay();
   engine::Log::Info(engine::Cat("[ads] ", system->session->request.network, ": ", system->session->request.format,
                                 " ad on screen"));
   PostIf(system->session->request.onOpened);
@@ -165,6 +167,6 @@ bool AdScreen::rewardGranted() {
 }
 
 void AdScreen::SetInteractive(bool interactive) { gInteractive = interactive; }
-bool AdScreen::interactive() { return gInteractive; }
+bool AdScreen::interactive() { return engine::Settings::GetBool("ads.overlay.interactive", gInteractive); }
 
 }  // namespace sdk

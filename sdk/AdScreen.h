@@ -1,14 +1,16 @@
 #pragma once
 // The full-screen ad of the ad network stand-ins. One ad is on screen at a
-// time. In the window it is an overlay canvas (template "UI/AdOverlay": a dark
-// panel, "AD", the network and format, a countdown and a close button) that the
-// player closes; a rewarded ad grants its reward once its countdown has run.
-// Headless (not interactive) the ad closes by itself after a set time. Times
-// are unscaled seconds of frame time, so a paused game (time scale 0) still
-// sees its ad close, and tests stepping frames are exact.
+// time. Interactive (the window) it is an overlay canvas (template
+// "UI/AdOverlay": a dark panel, "AD", the network and format, a countdown and a
+// close button) that the player closes; a rewarded ad grants its reward once
+// its countdown has run. Not interactive (headless, scripted runs, tests) there
+// is no overlay and the ad closes by itself after a set time. Times are
+// unscaled seconds of frame time, so a paused game (time scale 0) still sees
+// its ad close, and tests stepping frames are exact.
 //
 // Settings: "ads.overlay.rewardSeconds" (default 3), "ads.overlay.autoCloseSeconds"
-// (default 4), "ads.overlay.autoClose" (default: on unless interactive).
+// (default 4), "ads.overlay.autoClose" (default: on unless interactive),
+// "ads.overlay.interactive" (overrides what the app chose).
 // Main thread only; every callback of a request is posted to the main thread.
 
 #include <functional>
@@ -47,8 +49,8 @@ class AdScreen {
   static float shownSeconds();
   static bool rewardGranted();
 
-  // The window makes ads interactive (the player closes them); headless runs
-  // and tests are not.
+  // The window makes ads interactive (the player closes them); headless and
+  // scripted runs and tests are not. The setting "ads.overlay.interactive" wins.
   static void SetInteractive(bool interactive);
   static bool interactive();
 };

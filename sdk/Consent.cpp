@@ -100,10 +100,6 @@ void ConsentInformation::Reset() {
   gLoaded = false;
   gUpdateCalls = 0;
   gFormsShown = 0;
-  if (engine::World::Current()) {
-    std::error_code ec;
-    std::filesystem::remove(StorePath(), ec);
-  }
 }
 
 void ConsentForm::LoadAndShowConsentFormIfRequired(Completion done) {

@@ -39,7 +39,7 @@ class ConsentInformation {
   static bool CanRequestAds();
   static ConsentStatus status();
   static int updateCalls();
-  // Forgets the answer in memory and on disk (a fresh install).
+  // A fresh launch: the stored answer is read again at the next use.
   static void Reset();
 };
 

@@ -14,9 +14,10 @@ namespace {
 class SdkSchedulerSystem : public engine::EngineSystem {
  public:
   int Order() const override { return 900; }
-  void Update() override {
+  // After this frame's main-thread jobs: what is due now is posted for the
+  // start of the next frame.
+  void BeginFrame() override {
     long frame = engine::World::Current()->frameCount();
-    // Jobs added while posting wait for the next frame's count.
     std::vector<Pending> due;
     for (auto it = pending_.begin(); it != pending_.end();) {
       if (frame >= it->dueFrame) {
@@ -61,9 +62,9 @@ void RunAfterFrames(int frames, std::function<void()> job) {
     engine::MainThread::Post(std::move(job));
     return;
   }
-  // Posted from the system's Update of frame (now + frames - 1): it runs at the
-  // start of frame now + frames.
-  world->System<SdkSchedulerSystem>().Add(world->frameCount() + frames - 1, std::move(job));
+  // Posted in frame now + frames, after its jobs: it runs at the start of the
+  // frame after that.
+  world->System<SdkSchedulerSystem>().Add(world->frameCount() + frames, std::move(job));
 }
 
 std::mt19937& SdkRandom() {

@@ -10,8 +10,8 @@
 
 namespace sdk {
 
-// Runs the job on the main thread once `frames` more frames have been updated
-// (0: at the start of the next frame). Without a running world the job is
+// Runs the job on the main thread at the start of a later frame: 0 the next
+// one, n that many frames after it. Without a running world the job is
 // dropped: there is no main thread to answer on.
 void RunAfterFrames(int frames, std::function<void()> job);
 
