@@ -28,8 +28,14 @@ engine::Routine SceneLoader::LoadScene(std::string name, bool isGameScene, bool 
     co_return;
   }
   if (online) {
-    netrelay::SceneSync::LoadLevel(name);
-    while (netrelay::SceneSync::LevelLoadingProgress() < 1.f) co_await engine::NextFrame();
+    if (!netrelay::SceneSync::LoadLevel(name)) co_return;  // the service has logged why
+    while (netrelay::SceneSync::LevelLoadingProgress() < 1.f) {
+      if (netrelay::SceneSync::LevelLoadFailed()) {
+        engine::Log::Error("Scene '" + name + "' failed to load; the request is dropped");
+        co_return;
+      }
+      co_await engine::NextFrame();
+    }
   } else {
     auto op = engine::World::Current()->LoadSceneAsync(name);
     if (!op) co_return;  // the engine has logged the unknown name; nothing was unloaded

@@ -1,0 +1,35 @@
+#pragma once
+// ENet set-up shared by the server and the client: the library is initialised
+// once per process, and packets are made from finished messages.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct _ENetPeer;
+struct _ENetHost;
+
+namespace netrelay {
+
+// Reasons carried in ENet's disconnect data.
+enum DisconnectReason : uint32_t {
+  kReasonNone = 0,
+  kReasonShutdown = 1,
+  kReasonProtocol = 2,
+  kReasonServerFull = 3,
+  kReasonLeave = 4,  // the client disconnects on purpose
+  kReasonDrop = 5,   // the client simulates a lost connection
+};
+
+// Initialises ENet the first time; false (with an error line) when it cannot.
+bool EnsureEnet();
+
+// Queues a packet to a peer: reliable on the reliable channel, unreliable elsewhere.
+void SendPacket(_ENetPeer* peer, uint8_t channel, const std::vector<uint8_t>& bytes);
+// Sends one packet to many peers (ENet shares the packet).
+void SendPacketToMany(const std::vector<_ENetPeer*>& peers, uint8_t channel, const std::vector<uint8_t>& bytes);
+
+// "a.b.c.d" of an ENet address (host byte order as ENet keeps it).
+std::string AddressText(uint32_t host, uint16_t port);
+
+}  // namespace netrelay

@@ -1,0 +1,272 @@
+#include "netrelay/Server.h"
+
+#include <chrono>
+
+#include "engine/Log.h"
+#include "engine/Text.h"
+#include "netrelay/Enet.h"
+#include "netrelay/ServerImpl.h"
+
+namespace netrelay {
+
+using engine::Cat;
+using engine::Log;
+
+namespace {
+constexpr int kLoggedBadMessagesPerClient = 20;
+
+uint64_t SteadyMs() {
+  return static_cast<uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+          .count());
+}
+}  // namespace
+
+Server::Server() : impl_(std::make_unique<Impl>()) {
+  impl_->clock = SteadyMs;
+  std::random_device rd;
+  impl_->rng.seed((static_cast<uint64_t>(rd()) << 32) ^ rd());
+}
+
+Server::~Server() { Stop(); }
+
+bool Server::Start(const ServerOptions& options) {
+  Stop();
+  if (!EnsureEnet()) return false;
+  Impl& s = *impl_;
+  s.options = options;
+  if (s.options.maxClients < 1) s.options.maxClients = 1;
+  if (s.options.maxClients > 4095) s.options.maxClients = 4095;
+  if (s.options.port < 0 || s.options.port > 65535) {
+    Log::Error(Cat("NetRelay server: port ", s.options.port, " is not a port number"));
+    return false;
+  }
+  ENetAddress address;
+  if (enet_address_set_host(&address, s.options.host.c_str()) != 0) {
+    Log::Error("NetRelay server: cannot resolve the address '" + s.options.host + "'");
+    return false;
+  }
+  address.port = static_cast<enet_uint16>(s.options.port);
+  s.host = enet_host_create(&address, static_cast<size_t>(s.options.maxClients), kChannelCount, 0, 0);
+  if (!s.host) {
+    Log::Error(Cat("NetRelay server: cannot listen on ", s.options.host, ":", s.options.port));
+    return false;
+  }
+  s.host->maximumPacketSize = WireLimits::kMaxMessage;
+  ENetAddress bound;
+  if (enet_socket_get_address(s.host->socket, &bound) == 0) {
+    s.boundPort = bound.port;
+  } else {
+    s.boundPort = s.options.port;
+  }
+  s.NoteLobby("");
+  Log::Info(Cat("NetRelay server: listening on ", s.options.host, ":", s.boundPort, " (region ", s.options.region, ")"));
+  return true;
+}
+
+void Server::Stop() {
+  Impl& s = *impl_;
+  if (!s.host) return;
+  for (auto& [id, c] : s.conns) {
+    if (c.peer) enet_peer_disconnect_now(c.peer, kReasonShutdown);
+  }
+  enet_host_flush(s.host);
+  enet_host_destroy(s.host);
+  s.host = nullptr;
+  s.conns.clear();
+  s.rooms.clear();
+  s.lobbyOrder.clear();
+  s.roomListDirty.clear();
+  Log::Info("NetRelay server: stopped");
+}
+
+bool Server::running() const { return impl_->host != nullptr; }
+int Server::port() const { return impl_->boundPort; }
+const ServerOptions& Server::options() const { return impl_->options; }
+void Server::SetClock(std::function<uint64_t()> nowMs) { impl_->clock = nowMs ? std::move(nowMs) : SteadyMs; }
+size_t Server::ClientCount() const { return impl_->conns.size(); }
+size_t Server::RoomCount() const { return impl_->rooms.size(); }
+uint64_t Server::droppedMessages() const { return impl_->dropped; }
+uint64_t Server::relayedMessages() const { return impl_->relayed; }
+std::vector<LobbyStatistics> Server::LobbyStats() const { return impl_->Stats(); }
+
+std::vector<std::string> Server::RoomNames() const {
+  std::vector<std::string> out;
+  for (auto& [name, r] : impl_->rooms) out.push_back(name);
+  return out;
+}
+
+std::vector<ServerClientInfo> Server::Clients() const {
+  std::vector<ServerClientInfo> out;
+  for (auto& [id, c] : impl_->conns) {
+    out.push_back({id, c.nickname, c.room, c.actor, c.peer ? static_cast<int>(c.peer->roundTripTime) : 0});
+  }
+  return out;
+}
+
+void Server::Service(int timeoutMs) {
+  Impl& s = *impl_;
+  if (!s.host) return;
+  ENetEvent e;
+  int wait = timeoutMs < 0 ? 0 : timeoutMs;
+  while (enet_host_service(s.host, &e, static_cast<enet_uint32>(wait)) > 0) {
+    wait = 0;
+    switch (e.type) {
+      case ENET_EVENT_TYPE_CONNECT: s.OnConnect(e); break;
+      case ENET_EVENT_TYPE_DISCONNECT: s.OnDisconnect(e); break;
+      case ENET_EVENT_TYPE_RECEIVE:
+        s.OnReceive(e);
+        enet_packet_destroy(e.packet);
+        break;
+      default: break;
+    }
+    if (!s.host) return;
+  }
+  s.Housekeeping();
+  s.Broadcasts();
+  enet_host_flush(s.host);
+}
+
+// ---------------------------------------------------------------- transport
+
+ServerConn* Server::Impl::Conn(uint32_t id) {
+  auto it = conns.find(id);
+  return it == conns.end() ? nullptr : &it->second;
+}
+
+void Server::Impl::OnConnect(ENetEvent& e) {
+  if (e.data != kProtocolVersion) {
+    Log::Warning(Cat("NetRelay server: refused a client of protocol version ", static_cast<int>(e.data), " from ",
+                     AddressText(e.peer->address.host, e.peer->address.port)));
+    enet_peer_disconnect(e.peer, kReasonProtocol);
+    e.peer->data = nullptr;
+    return;
+  }
+  uint32_t id = nextConnId++;
+  ServerConn& c = conns[id];
+  c.id = id;
+  c.peer = e.peer;
+  e.peer->data = reinterpret_cast<void*>(static_cast<uintptr_t>(id));
+  enet_peer_timeout(e.peer, 0, 5000, 15000);
+}
+
+void Server::Impl::OnDisconnect(ENetEvent& e) {
+  uint32_t id = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(e.peer->data));
+  e.peer->data = nullptr;
+  ServerConn* c = Conn(id);
+  if (!c) return;
+  if (ServerRoom* room = RoomOf(*c)) {
+    // A connection that goes without leaving keeps its place while the room's
+    // player time to live lasts.
+    RemovePlayer(*room, c->actor, room->options.playerTtlMs > 0);
+  }
+  if (c->inLobby) statsDirty = true;
+  conns.erase(id);
+}
+
+void Server::Impl::Bad(ServerConn& c, const std::string& reason) {
+  ++dropped;
+  ++c.badMessages;
+  if (c.badMessages <= kLoggedBadMessagesPerClient) {
+    Log::Warning(Cat("NetRelay server: dropped a message from client ", static_cast<int>(c.id), ": ", reason));
+    if (c.badMessages == kLoggedBadMessagesPerClient)
+      Log::Warning(Cat("NetRelay server: further bad messages from client ", static_cast<int>(c.id),
+                       " are dropped without a line"));
+  }
+}
+
+void Server::Impl::Send(ServerConn& c, MessageWriter& m, uint8_t channel) { SendPacket(c.peer, channel, m.Finish()); }
+
+void Server::Impl::Refuse(ServerConn& c, Msg request, int code, const std::string& message) {
+  MessageWriter m(Msg::Refused);
+  m.U8(static_cast<uint8_t>(request));
+  m.I32(code);
+  m.Str(message);
+  Send(c, m);
+}
+
+void Server::Impl::OnReceive(ENetEvent& e) {
+  uint32_t id = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(e.peer->data));
+  ServerConn* c = Conn(id);
+  if (!c) return;
+  ParsedMessage msg;
+  std::string error;
+  if (!ParseHeader(e.packet->data, e.packet->dataLength, msg, error)) {
+    Bad(*c, error);
+    return;
+  }
+  if (!IsClientMessage(msg.type)) {
+    Bad(*c, Cat("message type ", static_cast<int>(msg.type), " (", MsgName(msg.type),
+                ") is not one a client may send"));
+    return;
+  }
+  if (!c->hello && msg.type != static_cast<uint8_t>(Msg::Hello)) {
+    Bad(*c, Cat(MsgName(msg.type), " before the greeting"));
+    return;
+  }
+  Reader r(msg.body, msg.bodySize);
+  if (!Handle(*c, msg.type, r)) {
+    Bad(*c, Cat(MsgName(msg.type), ": ", r.error().empty() ? std::string("refused") : r.error()));
+  }
+}
+
+bool Server::Impl::Handle(ServerConn& c, uint8_t type, Reader& r) {
+  switch (static_cast<Msg>(type)) {
+    case Msg::Hello: return OnHello(c, r);
+    case Msg::JoinLobby: return OnJoinLobby(c, r);
+    case Msg::LeaveLobby: return OnLeaveLobby(c, r);
+    case Msg::JoinRandom: return OnJoinRandom(c, r);
+    case Msg::JoinRoom: return OnJoinRoom(c, r);
+    case Msg::CreateRoom: return OnCreateRoom(c, r);
+    case Msg::Rejoin: return OnRejoin(c, r);
+    case Msg::LeaveRoom: return OnLeaveRoom(c, r);
+    case Msg::SetNickname: return OnSetNickname(c, r);
+    case Msg::SetMaster: return OnSetMaster(c, r);
+    case Msg::SetRoomProperties: return OnSetRoomProperties(c, r);
+    case Msg::SetRoomFlags: return OnSetRoomFlags(c, r);
+    case Msg::RequestViewIds: return OnRequestViewIds(c, r);
+    case Msg::Instantiate: return OnInstantiate(c, r);
+    case Msg::Destroy: return OnDestroy(c, r);
+    case Msg::TransferOwnership: return OnTransferOwnership(c, r);
+    case Msg::Rpc: return OnRpc(c, r);
+    case Msg::Serialize: return OnSerialize(c, r);
+    case Msg::Voice: return OnVoice(c, r);
+    case Msg::SetLevel: return OnSetLevel(c, r);
+    case Msg::Ping: return OnPing(c, r);
+    default: return r.Fail("unknown message type");
+  }
+}
+
+bool Server::Impl::OnHello(ServerConn& c, Reader& r) {
+  std::string appVersion, nickname, userId;
+  bool wantStats;
+  if (!(r.Str(appVersion, WireLimits::kMaxName) && ReadName(r, nickname, "nickname", true) &&
+        r.Str(userId, WireLimits::kMaxUserId) && r.Bool(wantStats) && r.End()))
+    return false;
+  if (c.hello) return r.Fail("second greeting");
+  c.hello = true;
+  c.appVersion = appVersion;
+  c.nickname = nickname;
+  c.userId = userId.empty() ? Cat("user-", static_cast<int>(c.id)) : userId;
+  c.wantStats = wantStats;
+  MessageWriter m(Msg::Welcome);
+  m.Str(c.userId);
+  m.Str(options.region);
+  m.U16(1);
+  m.Str(options.region);
+  Send(c, m);
+  if (c.wantStats) SendStats(c);
+  return true;
+}
+
+bool Server::Impl::OnPing(ServerConn& c, Reader& r) {
+  uint32_t t;
+  if (!(r.U32(t) && r.End())) return false;
+  MessageWriter m(Msg::Pong);
+  m.U32(t);
+  m.I32(c.peer ? static_cast<int32_t>(c.peer->roundTripTime) : 0);
+  Send(c, m);
+  return true;
+}
+
+}  // namespace netrelay

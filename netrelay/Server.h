@@ -1,0 +1,76 @@
+#pragma once
+// The relay server: lobbies with statistics, rooms with names unique across
+// lobbies, matchmaking, player time to live and rejoin, the master client,
+// cached networked creations, remote calls, observed state and voice relayed
+// with the sender stamped by the server, and a round trip per client.
+//
+// The server runs where its Service() is called: the netrelay-server
+// executable loops on it; the game's embedded server is stepped by the client
+// system once per frame; tests step it in the same thread as their clients.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "netrelay/Types.h"
+
+namespace netrelay {
+
+struct ServerOptions {
+  std::string host = "0.0.0.0";  // address to listen on
+  int port = 5056;               // 0: any free port (read it back with port())
+  int maxClients = 1024;
+  int maxPlayersPerRoom = 256;   // also the limit of rooms created with no maximum
+  int maxCachedCreationsPerRoom = 2000;
+  int maxPlayerTtlMs = 300000;   // longer player times to live are cut to this
+  int maxEmptyRoomTtlMs = 300000;
+  std::string region = "local";  // the one region this server reports
+};
+
+struct ServerClientInfo {
+  uint32_t id = 0;
+  std::string nickname;
+  std::string room;  // empty when on the master server
+  int actor = 0;
+  int roundTripMs = 0;  // as the transport measures it
+};
+
+class Server {
+ public:
+  Server();
+  ~Server();
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+
+  // Starts listening; false, with an error line, when the address cannot be bound.
+  bool Start(const ServerOptions& options = {});
+  // Closes every connection and stops listening.
+  void Stop();
+  bool running() const;
+  int port() const;
+  const ServerOptions& options() const;
+
+  // One pass: handles everything that has arrived (waiting up to timeoutMs for
+  // the first event), expires inactive players and empty rooms, sends the
+  // statistics and room lists that changed, and flushes.
+  void Service(int timeoutMs = 0);
+
+  // Milliseconds for the player and room times to live (steady clock by default).
+  void SetClock(std::function<uint64_t()> nowMs);
+
+  size_t ClientCount() const;
+  size_t RoomCount() const;
+  std::vector<std::string> RoomNames() const;
+  std::vector<LobbyStatistics> LobbyStats() const;
+  std::vector<ServerClientInfo> Clients() const;
+  uint64_t droppedMessages() const;  // bad or refused messages
+  uint64_t relayedMessages() const;  // remote calls, states and voice frames delivered
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace netrelay
