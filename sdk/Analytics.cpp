@@ -12,6 +12,7 @@
 #include "engine/Clock.h"
 #include "engine/Log.h"
 #include "engine/Settings.h"
+#include "engine/World.h"
 
 namespace sdk::analytics {
 
@@ -147,7 +148,7 @@ void Analytics::LogEvent(const std::string& name, const nlohmann::json& paramete
   Json params = parameters.is_object() ? parameters : Json::object();
   Json line{{"time", NowMs()}, {"event", name}, {"params", params}};
   std::string text = Dump(line);
-  {
+  if (engine::World::Current()) {  // no data folder without a running world: the log only
     std::lock_guard lock(gMutex);
     AppendLine(EventFilePath(), text);
   }
