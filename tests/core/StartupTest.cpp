@@ -94,6 +94,15 @@ TEST_F(StartupTest, AFailingOnlineServicesStartStillStartsTheGame) {
   EXPECT_EQ(world->activeScene().name, "Main");
 }
 
+TEST_F(StartupTest, ServicesWaitForALateOnlineServicesAnswer) {
+  engine::Settings::Set("onlineServices.delayFrames", 10);
+  ASSERT_TRUE(world->LoadSceneImmediate("Main"));
+  world->StepFrames(8);
+  EXPECT_EQ(Services::Get<BaseInput>(), nullptr);
+  world->StepFrames(5);
+  EXPECT_NE(Services::Get<BaseInput>(), nullptr);
+}
+
 TEST_F(StartupTest, AnExistingFileKeepsItsListsAndTheTotalIsResetTo2000) {
   Data saved = Data::FirstStart();
   saved.playerData.experienceTotal = 7;
