@@ -74,6 +74,11 @@ Client::~Client() {
 
 double Client::Now() const { return clock ? clock() : SteadySeconds(); }
 
+double Client::FrameTime() const {
+  engine::World* w = engine::World::Current();
+  return w ? w->unscaledTime() : Now();
+}
+
 // ---------------------------------------------------------------- connection
 
 bool Client::ConnectUsingSettings() { return Connect(settings.host, settings.port); }
@@ -526,11 +531,11 @@ void Client::Service() {
 
 void Client::LateService() {
   if (transportUp_ && IsConnected()) {
-    double now = Now();
-    if (now >= nextPingAt_) {
-      nextPingAt_ = now + 1.0;
+    double frameTime = FrameTime();
+    if (frameTime >= nextPingAt_) {
+      nextPingAt_ = frameTime + 1.0;
       MessageWriter m(Msg::Ping);
-      m.U32(static_cast<uint32_t>((now - startTime_) * 1000.0));
+      m.U32(static_cast<uint32_t>((Now() - startTime_) * 1000.0));
       Send(m);
     }
     WriteStates();

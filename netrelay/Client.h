@@ -172,7 +172,7 @@ class Client : public std::enable_shared_from_this<Client> {
 
   // ---- round trip to the server, in whole milliseconds (0 before the first answer)
   int GetPing() const { return ping_; }
-  // Seconds on a steady clock; tests may replace it.
+  // Seconds on a steady clock for measuring the round trip; tests may replace it.
   std::function<double()> clock;
 
   // ---- notices
@@ -230,6 +230,7 @@ class Client : public std::enable_shared_from_this<Client> {
   Player Record(int actorNumber) const;
   void RequestMoreViewIds();
   double Now() const;
+  double FrameTime() const;  // unscaled frame time: the schedule of pings and states
 
   // handlers
   bool OnWelcome(Reader& r);

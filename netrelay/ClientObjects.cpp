@@ -274,7 +274,7 @@ bool Client::SendRpc(const NetworkView& view, const std::string& method, RpcTarg
 
 void Client::WriteStates() {
   if (state_ != ClientState::Joined || serializationRate <= 0) return;
-  double now = Now();
+  double now = FrameTime();
   if (now < nextStateAt_) return;
   nextStateAt_ = now + 1.0 / serializationRate;
   MessageInfo info;

@@ -69,7 +69,7 @@ void NetTest::SetUp() {
     "components": [{"type": "NetworkView"}, {"type": "NetworkTransformSync"}, {"type": "RpcProbe"},
                    {"type": "VoiceView"}],
     "children": [{"name": "Speaker", "components": [
-      {"type": "engine::AudioSource", "playOnAwake": false}, {"type": "VoiceSpeaker"}]}]
+      {"type": "AudioSource", "playOnAwake": false}, {"type": "VoiceSpeaker"}]}]
   })");
   WriteAsset("resources/Test/NoView.json", R"({"name": "Plain"})");
 }

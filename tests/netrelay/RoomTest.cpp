@@ -232,5 +232,21 @@ TEST_F(RoomTest, CleanupOnLeaveRemovesTheLeaversCreations) {
   EXPECT_TRUE(a.notices->Has("PlayerLeft 2"));
 }
 
+TEST_F(RoomTest, PingIsTheMeasuredRoundTrip) {
+  TestClient a = NewClient("ALPHA", false);
+  double t = 100;
+  a->clock = [&] { return t; };
+  ASSERT_TRUE(a->ConnectUsingSettings());
+  EXPECT_EQ(a->GetPing(), 0);
+  // Each pump is 40 ms on the client's clock; a ping and its answer are a frame apart.
+  ASSERT_TRUE(PumpUntil([&] {
+    t += 0.04;
+    return a->GetPing() > 0;
+  }));
+  EXPECT_EQ(a->GetPing() % 40, 0);
+  EXPECT_GE(a->GetPing(), 40);
+  EXPECT_LE(a->GetPing(), 120);
+}
+
 }  // namespace
 }  // namespace nrtest
