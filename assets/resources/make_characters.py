@@ -5,7 +5,10 @@ the player bullet (Bullets/PlayerBullet.json) from the tables below.
 Every character has the same skeleton: the root with PlayerController, its
 body and the collider tagged "Player"; the camera rig; the name label; and the
 animated model (primitive shapes) with its animator, animation helper,
-footstep sounds and shoot points. Run it from anywhere after changing a table.
+footstep sounds and shoot points. A character whose attack1 clip fires the
+radial events ("RadialPowerAttackStart" / "RadialPowerAttackEnd") carries the
+radial power beside its animation helper, with its area marker under the
+model. Run it from anywhere after changing a table.
 """
 import json
 import os
@@ -30,6 +33,22 @@ def muzzle(color):
         "startColor": color, "endColor": [color[0], color[1], color[2], 0]}]}
 
 
+ENEMY_LAYER_MASK = 1 << 8  # the enemies' layer
+
+
+def radial_marker(color):
+    """The radial power's area marker: a ring at the feet and a pointer along
+    the forward axis, hidden until the window opens."""
+    flat = {"castShadows": False}
+    return {"name": "RadialArea", "active": False, "children": [
+        {"name": "Ring", "components": [dict({"type": "PrimitiveRenderer", "shape": "cylinder",
+                                              "size": [2.6, 0.03, 2.6], "offset": [0, 0.03, 0],
+                                              "color": color}, **flat)]},
+        {"name": "Pointer", "components": [dict({"type": "PrimitiveRenderer", "shape": "box",
+                                                 "size": [0.35, 0.03, 3.0], "offset": [0, 0.04, 2.6],
+                                                 "color": color}, **flat)]}]}
+
+
 def character(c):
     name = c["name"]
     p = lambda path: f"{name}/{path}" if path else name
@@ -39,6 +58,15 @@ def character(c):
         model_children.append({"name": f"ShootPoint{i}", "position": sp,
                                "children": [muzzle(c["muzzleColor"])] if i == 0 else []})
     sound = "AgentSoundManager" if c["faction"] == 0 else "VorlinSoundManager"
+    model_components = [
+        {"type": "Animator", "controller": c["graph"]},
+        {"type": "AnimatorHelper", "playerController": name},
+        {"type": "AudioSource", "playOnAwake": False, "volume": 0.6},
+        {"type": sound, "footstepSound": c["footsteps"], "audioSource": p("Model")}]
+    if "radial" in c:
+        model_components.append({"type": "RadialSuperPower", "radialObject": p("Model/RadialArea"),
+                                 "damageRadius": 10, "damage": 10, "enemyLayer": ENEMY_LAYER_MASK})
+        model_children.append(radial_marker(c["radial"]))
     return {
         "name": name,
         "tag": "Player",
@@ -86,11 +114,7 @@ def character(c):
                  {"name": "Speaker", "active": False, "position": [0, 40, 0], "components": [
                      {"type": "RectTransform", "sizeDelta": [32, 32]}, {"type": "Image"}]}]},
             {"name": "Model",
-             "components": [
-                 {"type": "Animator", "controller": c["graph"]},
-                 {"type": "AnimatorHelper", "playerController": name},
-                 {"type": "AudioSource", "playOnAwake": False, "volume": 0.6},
-                 {"type": sound, "footstepSound": c["footsteps"], "audioSource": p("Model")}],
+             "components": model_components,
              "children": model_children},
         ],
     }
@@ -115,7 +139,7 @@ CHARACTERS = [
          prim("Gun", "box", [0.1, 0.12, 0.45], [0.42, 1.05, 0.3], "#1b2a3a"),
      ]},
     {"folder": "Agents", "name": "Striker", "faction": 0, "graph": "AgentStriker", "height": 1.9, "radius": 0.45,
-     "footsteps": AGENT_STEPS, "muzzleColor": [0.5, 1.0, 0.85, 1], "bulletSpeed": 12,
+     "footsteps": AGENT_STEPS, "muzzleColor": [0.5, 1.0, 0.85, 1], "bulletSpeed": 12, "radial": "#6fd6ff",
      "shootPoints": [[0.5, 1.1, 0.5]],
      "parts": [
          prim("LegL", "box", [0.22, 0.7, 0.24], [-0.17, 0.35, 0], "#1d4f5c"),
@@ -141,7 +165,7 @@ CHARACTERS = [
          prim("GunR", "box", [0.12, 0.12, 0.4], [0.3, 1.0, 0.3], "#3c1f52"),
      ]},
     {"folder": "Vorlinsts", "name": "Brute", "faction": 1, "graph": "VorlinBrute", "height": 2.1, "radius": 0.55,
-     "footsteps": VORLIN_STEPS, "muzzleColor": [1.0, 0.45, 0.8, 1], "bulletSpeed": 11,
+     "footsteps": VORLIN_STEPS, "muzzleColor": [1.0, 0.45, 0.8, 1], "bulletSpeed": 11, "radial": "#ffb347",
      "shootPoints": [[0.6, 1.3, 0.55]],
      "parts": [
          prim("LegL", "box", [0.3, 0.75, 0.3], [-0.22, 0.38, 0], "#6a2c6e"),

@@ -6,7 +6,10 @@ build list (build.json) when they are missing.
 Every scene serves both factions: the drivers and health bars of each faction
 sit under objects that start hidden, and the result screen shows the played
 faction's objects when it wakes, so exactly one driver runs. The boss arena
-has Agent objects only: only Agent missions have bosses.
+has Agent objects only: only Agent missions have bosses. The level maps' HUD
+also holds the booster view with its indicators, one for both factions (it
+acts on the character of the played faction's bar); the chip farm has none,
+as it names no character for the boosters.
 Run it from anywhere after changing a table.
 """
 import json
@@ -60,6 +63,47 @@ def health_bar(name, view, fill_color):
             {"name": "Fill", "components": [
                 rect((0, 0), (1, 1), size=(-6, -6)), {"type": "Image", "color": fill_color, "raycastTarget": False}]},
             text("Value", "", 28)]}
+
+
+BOOSTER_TILE = 96
+BOOSTER_GAP = 16
+
+
+def booster_tile(name, label, color, slot, fill):
+    """One booster indicator, hidden until its booster runs; a timed booster's
+    tile holds a fill that empties from the top over the booster's time."""
+    children = []
+    if fill:
+        children.append({"name": "Fill", "components": [
+            rect((0, 0), (1, 1), size=(-10, -10)),
+            {"type": "Image", "sprite": "UI/Tile", "color": color, "fillMethod": 1, "fillOrigin": 0,
+             "raycastTarget": False}]})
+    children.append(text("Label", label, 20, color=None if fill else "#ffffff"))
+    return {"name": name, "active": False, "components": [
+        rect((0, 1), (0, 1), (slot * (BOOSTER_TILE + BOOSTER_GAP), 0), (BOOSTER_TILE, BOOSTER_TILE), pivot=(0, 1)),
+        {"type": "Image", "sprite": "UI/Tile", "color": [0.05, 0.05, 0.08, 0.75] if fill else color,
+         "raycastTarget": False}],
+        "children": children}
+
+
+def booster_indicators():
+    """The booster view and its four indicators, in a row below the controls'
+    booster buttons."""
+    p = lambda path: f"HUD/Boosters/{path}"
+    view = {"type": "BoosterGameplayView"}
+    for kind in ("shield", "energy", "speed"):
+        tile = kind.capitalize()
+        view[f"{kind}BoosterView"] = p(tile)
+        view[f"{kind}BoosterCount"] = p(f"{tile}/Fill")
+    view["secondlifeBoosterView"] = p("Secondlife")
+    width = 4 * BOOSTER_TILE + 3 * BOOSTER_GAP
+    return {"name": "Boosters", "components": [
+        rect((0, 1), (0, 1), (40, -310), (width, BOOSTER_TILE), pivot=(0, 1)), view],
+        "children": [
+            booster_tile("Shield", "SHIELD", "#30A46C", 0, True),
+            booster_tile("Energy", "ENERGY", "#F5D90A", 1, True),
+            booster_tile("Speed", "SPEED", "#0091FF", 2, True),
+            booster_tile("Secondlife", "LIFE", "#E54D2E", 3, False)]}
 
 
 def panel(name, color, children):
@@ -128,6 +172,7 @@ def level_scene(m):
     hud_children = [
         health_bar("AgentHealthBar", "AgentGameplayView", "#2f86c8"),
         health_bar("VorlinHealthBar", "VorlinGameplayView", "#e0782a"),
+        booster_indicators(),
         text("EnemyCounter", "ENEMIES: 0", 40, (0.5, 1), (0.5, 1), (0, -60), (520, 60), active=False),
         panel("LevelStartPanel", [0, 0, 0, 0.35], [text("LevelText", "LEVEL", 120, (0.5, 0.5), (0.5, 0.5),
                                                         (0, 60), (1200, 180))]),
