@@ -25,7 +25,8 @@ ENGINE_COMPONENT(engine::Graphic) {
 ENGINE_COMPONENT(engine::Image) {
   BASE(engine::Graphic);
   FIELD(sprite);
-  FIELD(type);
+  // "type" names the component in a document, so the image's type is written "imageType".
+  r.Field("imageType", &Image::type);
   FIELD(fillMethod);
   FIELD(fillOrigin);
   FIELD(fillClockwise);
