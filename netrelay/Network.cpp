@@ -11,6 +11,13 @@ NetworkSystem::~NetworkSystem() { default_.reset(); }
 
 void NetworkSystem::Add(const std::shared_ptr<Client>& client) { clients_.push_back(client); }
 
+void NetworkSystem::Remove(const Client* client) {
+  std::erase_if(clients_, [&](const std::weak_ptr<Client>& c) {
+    auto locked = c.lock();
+    return !locked || locked.get() == client;
+  });
+}
+
 std::shared_ptr<Client> NetworkSystem::DefaultClient() {
   if (!default_) {
     default_ = Client::Create();

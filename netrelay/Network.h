@@ -32,6 +32,8 @@ class NetworkSystem : public engine::EngineSystem {
   // The default client when one has been made (never makes one).
   std::shared_ptr<Client> ExistingDefaultClient() const { return default_; }
   void Add(const std::shared_ptr<Client>& client);
+  // The client is no longer stepped by the world (its owner steps it).
+  void Remove(const Client* client);
 
  private:
   std::shared_ptr<Client> default_;

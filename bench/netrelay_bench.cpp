@@ -1,0 +1,147 @@
+// The multiplayer service: a relay server passing remote calls among 20
+// clients of one room, and one client's frame step with 20 observed objects.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+#include "engine/Log.h"
+#include "engine/Resources.h"
+#include "engine/Transform.h"
+#include "engine/World.h"
+#include "netrelay/Client.h"
+#include "netrelay/Network.h"
+#include "netrelay/NetworkView.h"
+#include "netrelay/Server.h"
+
+namespace {
+
+using namespace netrelay;
+
+// A world, a server on the loopback and clients in one room.
+struct Room {
+  std::filesystem::path assets;
+  std::string previousAssets;
+  std::unique_ptr<engine::World> world;
+  Server server;
+  std::vector<std::shared_ptr<Client>> clients;
+
+  explicit Room(int players) {
+    engine::Log::ClearSinks();
+    previousAssets = engine::Resources::AssetsRoot();
+    assets = std::filesystem::temp_directory_path() / ("netrelay-bench-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(assets / "resources" / "Bench");
+    std::ofstream(assets / "resources" / "Bench" / "Avatar.json")
+        << R"({"name": "Avatar", "components": [{"type": "NetworkView"}, {"type": "NetworkTransformSync"}]})";
+    engine::Resources::SetAssetsRoot(assets.string());
+    world = std::make_unique<engine::World>();
+    ServerOptions o;
+    o.host = "127.0.0.1";
+    o.port = 0;
+    server.Start(o);
+    for (int i = 0; i < players; ++i) {
+      auto c = Client::Create();
+      c->settings.host = "127.0.0.1";
+      c->settings.port = server.port();
+      c->SetNickname("P" + std::to_string(i));
+      c->ConnectUsingSettings();
+      clients.push_back(c);
+    }
+    PumpUntil([&] {
+      for (auto& c : clients)
+        if (!c->IsConnected()) return false;
+      return true;
+    });
+    RoomOptions ro;
+    ro.maxPlayers = players;
+    clients[0]->CreateRoom("bench", ro);
+    PumpUntil([&] { return clients[0]->InRoom(); });
+    for (size_t i = 1; i < clients.size(); ++i) clients[i]->JoinRoom("bench");
+    PumpUntil([&] {
+      for (auto& c : clients)
+        if (!c->InRoom()) return false;
+      return clients[0]->CurrentRoom()->PlayerCount() == players;
+    });
+  }
+  ~Room() {
+    clients.clear();
+    world.reset();
+    server.Stop();
+    engine::Resources::SetAssetsRoot(previousAssets);
+    std::filesystem::remove_all(assets);
+  }
+  void Pump() {
+    server.Service(0);
+    world->Step(1.f / 60);
+  }
+  template <class F>
+  bool PumpUntil(F done, int maxFrames = 2000) {
+    for (int i = 0; i < maxFrames; ++i) {
+      if (done()) return true;
+      Pump();
+    }
+    return done();
+  }
+};
+
+// One client sends a burst of calls to the others; the server relays each to
+// 19 players. Items are delivered calls.
+void BM_RelayRemoteCallAmong20(benchmark::State& state) {
+  Room room(20);
+  NetworkView* view =
+      room.clients[0]->Instantiate("Bench/Avatar", {}, engine::Quaternion(1, 0, 0, 0))->GetComponent<NetworkView>();
+  int id = view->ViewID();
+  room.PumpUntil([&] {
+    for (auto& c : room.clients)
+      if (!c->FindView(id)) return false;
+    return true;
+  });
+  long delivered = 0;
+  for (size_t i = 1; i < room.clients.size(); ++i) {
+    room.clients[i]->FindView(id)->AddRpcHandler("Hit", [&](const Value::Array&, const MessageInfo&) { ++delivered; });
+  }
+  const int burst = 100;
+  long expected = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < burst; ++i) view->RPC("Hit", RpcTarget::Others, int32_t{i}, engine::Vector3(1, 2, 3));
+    expected += burst * 19;
+    room.PumpUntil([&] { return delivered >= expected; });
+  }
+  state.SetItemsProcessed(delivered);
+  state.counters["delivered/s"] = benchmark::Counter(static_cast<double>(delivered), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RelayRemoteCallAmong20)->Unit(benchmark::kMillisecond);
+
+// One client's receive step and late step (observed state of 20 moving
+// objects written and sent every frame), timed on their own.
+void BM_ClientStepWith20Observed(benchmark::State& state) {
+  Room room(2);
+  auto sender = room.clients[0];
+  sender->serializationRate = 1000;  // a state every frame
+  std::vector<engine::Transform*> objects;
+  for (int i = 0; i < 20; ++i) {
+    objects.push_back(sender->Instantiate("Bench/Avatar", {float(i), 0, 0}, engine::Quaternion(1, 0, 0, 0))->transform());
+  }
+  room.PumpUntil([&] { return room.clients[1]->Views().size() == 20; });
+  room.world->System<NetworkSystem>().Remove(sender.get());
+  float t = 0;
+  for (auto _ : state) {
+    t += 0.01f;
+    for (size_t i = 0; i < objects.size(); ++i) objects[i]->SetPosition({float(i), 0, t});
+    room.Pump();
+    auto start = std::chrono::steady_clock::now();
+    sender->Service();
+    sender->LateService();
+    auto end = std::chrono::steady_clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+  }
+}
+BENCHMARK(BM_ClientStepWith20Observed)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
