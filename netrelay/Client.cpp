@@ -401,7 +401,7 @@ void Client::SetNickname(const std::string& nickname) {
     auto it = room_.players.find(localActor_);
     if (it != room_.players.end()) it->second.nickname = n;
   }
-  if (transportUp_ && IsConnected()) {
+  if (transportUp_) {  // after the greeting on the same ordered channel
     MessageWriter m(Msg::SetNickname);
     m.Str(n);
     Send(m);

@@ -138,6 +138,13 @@ bool Client::OnRefused(Reader& r) {
   if (!(r.U8(request) && r.I32(code) && r.Str(message, WireLimits::kMaxText, TextKind::Text) && r.End())) return false;
   Log::Warning(Cat("NetRelay: the server refused ", MsgName(request), ": ", message, " (", code, ")"));
   if (request == static_cast<uint8_t>(Msg::RequestViewIds)) viewIdsRequested_ = false;
+  if (request == static_cast<uint8_t>(Msg::LeaveRoom) && state_ == ClientState::Leaving) {
+    // The server has this client in no room any more: it has left all the same.
+    ClearRoom(true);
+    state_ = ClientState::ConnectedToMaster;
+    Notify([](Callbacks& c) { c.OnLeftRoom(); });
+    Notify([](Callbacks& c) { c.OnConnectedToMaster(); });
+  }
   return true;
 }
 

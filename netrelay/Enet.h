@@ -16,7 +16,6 @@ enum DisconnectReason : uint32_t {
   kReasonNone = 0,
   kReasonShutdown = 1,
   kReasonProtocol = 2,
-  kReasonServerFull = 3,
   kReasonLeave = 4,  // the client disconnects on purpose
   kReasonDrop = 5,   // the client simulates a lost connection
 };

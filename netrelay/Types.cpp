@@ -10,7 +10,6 @@ const char* ToString(DisconnectCause cause) {
     case DisconnectCause::ConnectionLost: return "ConnectionLost";
     case DisconnectCause::ConnectFailed: return "ConnectFailed";
     case DisconnectCause::ProtocolMismatch: return "ProtocolMismatch";
-    case DisconnectCause::ServerFull: return "ServerFull";
   }
   return "Unknown";
 }

@@ -31,7 +31,6 @@ enum class DisconnectCause {
   ConnectionLost,    // the connection dropped (time-out)
   ConnectFailed,     // no server answered the connect
   ProtocolMismatch,  // the server speaks another protocol version
-  ServerFull,
 };
 // The service's name for a cause, as log lines show it ("ConnectionLost").
 const char* ToString(DisconnectCause cause);
