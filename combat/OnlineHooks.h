@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+#include "netrelay/ViewInterfaces.h"
+
 class PlayerController;
 
 struct OnlineRoomHooks {
@@ -29,17 +31,10 @@ struct OnlineRoomHooks {
   }
 };
 
-// The multiplayer service's per-object view.
-class INetworkView {
- public:
-  virtual ~INetworkView() = default;
-  virtual bool IsMine() const = 0;
-  virtual int ViewID() const = 0;
-  virtual bool HasOwner() const = 0;
-  virtual int OwnerActorNumber() const = 0;
-  virtual int CreatorActorNumber() const = 0;
-  virtual std::string OwnerNickname() const = 0;
-};
+// The multiplayer service's per-object view and the voice add-on's per-avatar
+// view, as the character reads them.
+using INetworkView = netrelay::INetworkView;
+using IVoiceView = netrelay::IVoiceView;
 
 // The avatar's sound and voice-speaker component (PlayerSounds).
 class IPlayerSounds {
@@ -48,11 +43,4 @@ class IPlayerSounds {
   virtual void Init(PlayerController& player, INetworkView* view) = 0;
   virtual void UpdateNotMyPlayer() = 0;
   virtual bool IsSpeakerMuted() const = 0;
-};
-
-// The voice add-on's per-avatar view.
-class IVoiceView {
- public:
-  virtual ~IVoiceView() = default;
-  virtual bool IsSpeaking() const = 0;
 };

@@ -4,7 +4,7 @@
 // `sceneViewId` (1..999), the same on every client, and is controlled by the
 // master client unless its ownership has been given to a player.
 //
-// It is the character's INetworkView (combat/OnlineHooks.h). Remote calls go out
+// It implements INetworkView (netrelay/ViewInterfaces.h). Remote calls go out
 // through a view and run, on each receiving client, the handlers of that name
 // on the components of the view's object (netrelay/Rpc.h). Components of the
 // object that implement IObserved are its observed state (netrelay/Observed.h).
@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "combat/OnlineHooks.h"
 #include "engine/Component.h"
 #include "netrelay/Observed.h"
 #include "netrelay/Types.h"
 #include "netrelay/Value.h"
+#include "netrelay/ViewInterfaces.h"
 
 namespace netrelay {
 

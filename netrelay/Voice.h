@@ -10,7 +10,7 @@
 // - VoiceSpeaker (one per avatar, on an object with an AudioSource): plays the
 //   voice of the avatar's owner into its AudioSource's sample stream and
 //   reports whether that player is speaking.
-// - VoiceView (on the avatar): the character's IVoiceView.
+// - VoiceView (on the avatar): implements IVoiceView (netrelay/ViewInterfaces.h).
 
 #include <cstdint>
 #include <deque>
@@ -18,9 +18,9 @@
 #include <mutex>
 #include <vector>
 
-#include "combat/OnlineHooks.h"
 #include "engine/Component.h"
 #include "engine/Object.h"
+#include "netrelay/ViewInterfaces.h"
 
 struct OpusEncoder;
 struct OpusDecoder;
