@@ -108,6 +108,7 @@ void LevelSetterBase::Settle(bool won) {
   Mission m;
   if (!TakeMission(m)) return;
   settled_ = true;
+  settledIndex_ = m.index;
   int cash = won ? m.rewardCash : m.enemyCount;
   profile->data.playerData.cash += cash;
   MarkPassed(m.index, won);

@@ -29,6 +29,9 @@ class LevelSetterBase : public OfflineModeDriver {
   void SetWin();
   void SetLoose();
   bool IsSettled() const { return settled_; }
+  // The index in the faction's list of the mission this level settled; -1
+  // until it has settled one.
+  int SettledMissionIndex() const { return settledIndex_; }
 
   void Start() override;
 
@@ -65,4 +68,5 @@ class LevelSetterBase : public OfflineModeDriver {
  private:
   void Settle(bool won);
   bool settled_ = false;
+  int settledIndex_ = -1;
 };

@@ -9,7 +9,9 @@ faction's objects when it wakes, so exactly one driver runs. The boss arena
 has Agent objects only: only Agent missions have bosses. The level maps' HUD
 also holds the booster view with its indicators, one for both factions (it
 acts on the character of the played faction's bar); the chip farm has none,
-as it names no character for the boosters.
+as it names no character for the boosters. The result and pause screen is the
+template UI/ResultScreen (UI/FarmResultScreen in the farm; both written by
+assets/resources/make_campaign_ui.py), the last object of every scene.
 Run it from anywhere after changing a table.
 """
 import json
@@ -111,6 +113,12 @@ def panel(name, color, children):
         rect((0, 0), (1, 1)), {"type": "Image", "color": color, "raycastTarget": False}], "children": children}
 
 
+def result_screen(template, agent_objects, vorlin_objects):
+    """The result and pause screen; it shows the played faction's objects when it wakes."""
+    return {"template": template, "name": "ResultScreen", "set": {"GamePlayViewController": {
+        "agentObjects": agent_objects, "vorlinObjects": vorlin_objects}}}
+
+
 def ground_and_walls(m):
     half = m["size"] / 2
     wall = m["wallColor"]
@@ -176,12 +184,6 @@ def level_scene(m):
         text("EnemyCounter", "ENEMIES: 0", 40, (0.5, 1), (0.5, 1), (0, -60), (520, 60), active=False),
         panel("LevelStartPanel", [0, 0, 0, 0.35], [text("LevelText", "LEVEL", 120, (0.5, 0.5), (0.5, 0.5),
                                                         (0, 60), (1200, 180))]),
-        panel("WinPanel", [0.02, 0.12, 0.05, 0.7], [
-            text("Title", "MISSION COMPLETE", 96, (0.5, 0.5), (0.5, 0.5), (0, 90), (1400, 140), "#7ee787"),
-            text("Cash", "+0", 72, (0.5, 0.5), (0.5, 0.5), (0, -40), (800, 110), "#ffd35a")]),
-        panel("LosePanel", [0.15, 0.02, 0.02, 0.7], [
-            text("Title", "MISSION FAILED", 96, (0.5, 0.5), (0.5, 0.5), (0, 90), (1400, 140), "#ff6b6b"),
-            text("Cash", "+0", 72, (0.5, 0.5), (0.5, 0.5), (0, -40), (800, 110), "#ffd35a")]),
     ]
     if boss:
         hud_children.append(panel("BossBanner", [0, 0, 0, 0], [
@@ -223,10 +225,7 @@ def level_scene(m):
                           "rotation": boss["cameraRotation"],
                           "components": [{"type": "Camera", "fieldOfView": 45, "depth": 5,
                                           "backgroundColor": m.get("sky", [0.55, 0.7, 0.85, 1])}]}]})
-    objects.append({"name": "ResultScreen", "components": [{
-        "type": "GamePlayViewController", "winPanel": "HUD/WinPanel", "WinCashText": "HUD/WinPanel/Cash",
-        "loosePanel": "HUD/LosePanel", "LooseCashText": "HUD/LosePanel/Cash", "returnDelay": 3,
-        "agentObjects": agent_objects, "vorlinObjects": vorlin_objects}]})
+    objects.append(result_screen("UI/ResultScreen", agent_objects, vorlin_objects))
     return {"objects": objects}
 
 
@@ -238,11 +237,7 @@ def farm_scene(m):
                         health_bar("AgentHealthBar", "AgentFarmChipView", "#2f86c8"),
                         health_bar("VorlinHealthBar", "VorlinFarmChipView", "#e0782a"),
                         panel("LevelStartPanel", [0, 0, 0, 0.35], [
-                            text("LevelText", "", 120, (0.5, 0.5), (0.5, 0.5), (0, 60), (1400, 180), "#7ee787")]),
-                        panel("LosePanel", [0.1, 0.05, 0.02, 0.7], [
-                            text("Title", "CHIPS COLLECTED", 96, (0.5, 0.5), (0.5, 0.5), (0, 90), (1400, 140),
-                                 "#7ee787"),
-                            text("Cash", "+0", 72, (0.5, 0.5), (0.5, 0.5), (0, -40), (800, 110), "#ffd35a")])]})
+                            text("LevelText", "", 120, (0.5, 0.5), (0.5, 0.5), (0, 60), (1400, 180), "#7ee787")])]})
 
     def driver(kind, names):
         return {"type": kind, "spawnpoint": "SpawnPoints/PlayerSpawn", "enemiesNames": names,
@@ -252,10 +247,8 @@ def farm_scene(m):
     objects.append({"name": "AgentFarm", "active": False, "components": [driver("AgentFarmChipMode", AGENT_ENEMIES)]})
     objects.append({"name": "VorlinFarm", "active": False,
                     "components": [driver("VorlinFarmChipMode", VORLIN_ENEMIES)]})
-    objects.append({"name": "ResultScreen", "components": [{
-        "type": "GamePlayViewController", "loosePanel": "HUD/LosePanel", "LooseCashText": "HUD/LosePanel/Cash",
-        "returnDelay": 3, "agentObjects": ["AgentFarm", "HUD/AgentHealthBar"],
-        "vorlinObjects": ["VorlinFarm", "HUD/VorlinHealthBar"]}]})
+    objects.append(result_screen("UI/FarmResultScreen", ["AgentFarm", "HUD/AgentHealthBar"],
+                                 ["VorlinFarm", "HUD/VorlinHealthBar"]))
     return {"objects": objects}
 
 

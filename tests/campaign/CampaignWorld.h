@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ads/StartHooks.h"
 #include "campaign/AgentLevelSetter.h"
 #include "campaign/FarmChipMode.h"
 #include "campaign/GamePlayViewController.h"
@@ -28,6 +29,7 @@ class CampaignWorld : public CoreFixture {
  protected:
   void SetUp() override {
     CoreFixture::SetUp();
+    GameStartHooks::NewLaunch();  // no ad network runs unless a test starts one
     UseTestAssets();
     WriteAsset("resources/Agents/Hero.json", Character("Hero"));
     WriteAsset("resources/Agents/Scout.json", Character("Scout"));
@@ -143,7 +145,21 @@ class CampaignWorld : public CoreFixture {
       {"name": "Banner", "active": false, "children": [{"name": "LevelText", "components": [{"type": "Text"}]}]},
       {"name": "BossBanner", "active": false, "children": [
         {"name": "BossName", "components": [{"type": "Text"}]},
-        {"name": "UserName", "components": [{"type": "Text"}]}]}]})";
+        {"name": "UserName", "components": [{"type": "Text"}]}]},
+      {"name": "WinPanel", "active": false, "children": [
+        {"name": "Cash", "components": [{"type": "Text", "text": "+0"}]},
+        {"name": "Double", "components": [{"type": "Button"}]}]},
+      {"name": "LosePanel", "active": false, "children": [{"name": "Cash", "components": [{"type": "Text", "text": "+0"}]}]},
+      {"name": "PausePanel", "active": false}]})";
+  }
+  // The result screen with its panels; the farm has no win panel.
+  static std::string ResultScreen(bool level) {
+    std::string win = level ? R"("winPanel": "HUD/WinPanel", "WinCashText": "HUD/WinPanel/Cash",
+        "DoubleRewardButton": "HUD/WinPanel/Double", )"
+                            : "";
+    return R"({"type": "GamePlayViewController", )" + win + R"("loosePanel": "HUD/LosePanel",
+        "LooseCashText": "HUD/LosePanel/Cash", "pausePanel": "HUD/PausePanel",
+        "agentObjects": ["AgentSide", "HUD/AgentBar"], "vorlinObjects": ["VorlinSide", "HUD/VorlinBar"]})";
   }
   static std::string Common() {
     return R"({"name": "Spawns", "children": [{"name": "PlayerSpawn", "position": [0, 0, -10]},
@@ -163,8 +179,7 @@ class CampaignWorld : public CoreFixture {
     std::string objects = Common() + "," + Hud(false) + R"(,
       {"name": "AgentSide", "active": false, "components": [)" + driver("AgentLevelSetter") + R"(]},
       {"name": "VorlinSide", "active": false, "components": [)" + driver("VorlinLevelSetter") + R"(]},
-      {"name": "Result", "components": [{"type": "GamePlayViewController", "returnDelay": 3,
-        "agentObjects": ["AgentSide", "HUD/AgentBar"], "vorlinObjects": ["VorlinSide", "HUD/VorlinBar"]}]})";
+      {"name": "Result", "components": [)" + ResultScreen(true) + R"(]})";
     if (boss) {
       objects += R"(,
       {"template": "Agents/Enemies/Chief", "name": "Chief", "position": [0, 0, 12]},
@@ -184,8 +199,12 @@ class CampaignWorld : public CoreFixture {
     return R"({"objects": [)" + Common() + "," + Hud(true) + R"(,
       {"name": "AgentSide", "active": false, "components": [)" + driver("AgentFarmChipMode") + R"(]},
       {"name": "VorlinSide", "active": false, "components": [)" + driver("VorlinFarmChipMode") + R"(]},
-      {"name": "Result", "components": [{"type": "GamePlayViewController", "returnDelay": 3,
-        "agentObjects": ["AgentSide", "HUD/AgentBar"], "vorlinObjects": ["VorlinSide", "HUD/VorlinBar"]}]}]})";
+      {"name": "Result", "components": [)" + ResultScreen(false) + R"(]}]})";
+  }
+
+  void TearDown() override {
+    GameStartHooks::NewLaunch();
+    CoreFixture::TearDown();
   }
 
   Player* profile = nullptr;

@@ -82,9 +82,10 @@ TEST_F(LevelDriverTest, TwentyEnemiesComeSixSixEightAndTheLastKillWinsBeforeItsO
   Data saved = SaveManager::LoadData();
   EXPECT_EQ(saved.playerData.cash, 100 + 540 + 20 * 20);
   EXPECT_TRUE((*saved.agentMissionData)[3].passed);
-  // The result screen takes the player back to the menu.
+  // The win panel stays until the player leaves it.
   world->StepSeconds(3.1f);
-  EXPECT_EQ(world->activeScene().name, "Main");
+  EXPECT_TRUE(Shown("WinPanel"));
+  EXPECT_EQ(world->activeScene().name, "TestLevel");
 }
 
 TEST_F(LevelDriverTest, ALossPaysTheEnemyCountEveryTime) {

@@ -1,16 +1,19 @@
 // Offline missions played for real with the game's own scenes and templates:
 // the profile is prepared in the save before the first scene loads (a mission
 // list as the menu's generator makes it), the map scene is loaded by name as
-// the menu does, and the character is moved and attacks only through its input
-// source: one that walks toward the nearest living enemy and holds the attack
-// in reach, or one that stands still.
+// the menu does (or through the menu's own start button), the character is
+// moved and attacks only through its input source: one that walks toward the
+// nearest living enemy and holds the attack in reach, or one that stands
+// still; the result screen is left through its buttons.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <set>
 
+#include "ads/StartHooks.h"
 #include "campaign/AgentLevelSetter.h"
+#include "campaign/LevelManagerBase.h"
 #include "combat/EnemyAI.h"
 #include "combat/EnemyAIHealth.h"
 #include "combat/PlayerController.h"
@@ -24,6 +27,9 @@
 #include "engine/Transform.h"
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/Selectable.h"
+#include "sdk/AdScreen.h"
+#include "tests/campaign/TestAds.h"
 #include "tests/core/CoreFixture.h"
 
 using namespace engine;
@@ -79,16 +85,7 @@ class HuntingInput : public BaseInput {
   }
 };
 
-// The menu's mission generator, in single precision.
-int GetTotalEnemies(int level) {
-  float half = static_cast<float>(level) * 0.5f;
-  return std::min(static_cast<int>(std::floor(half)) + 3, 20);
-}
-int CalculateReward(int level, int totalEnemiesDefeated) {
-  float scale = static_cast<float>(level) * 0.05f;
-  scale = scale + 1;
-  return static_cast<int>(std::floor(scale * static_cast<float>(totalEnemiesDefeated * 10)));
-}
+// The menu's mission list, every ordinary mission on one map.
 std::vector<AgentMissionData> GenerateAgentMissions(int count, const std::string& map, const std::string& bossMap) {
   std::vector<AgentMissionData> list;
   for (int i = 0; i < count; ++i) {
@@ -96,8 +93,8 @@ std::vector<AgentMissionData> GenerateAgentMissions(int count, const std::string
     AgentMissionData m;
     m.mapName = boss ? bossMap : map;
     m.level = i;
-    m.enemyCount = GetTotalEnemies(boss ? i + 5 : i);
-    m.rewardCash = CalculateReward(i, m.enemyCount) + (boss ? 500 : 0);
+    m.enemyCount = LevelManagerBase::GetTotalEnemies(boss ? i + 5 : i);
+    m.rewardCash = LevelManagerBase::CalculateReward(i, m.enemyCount) + (boss ? 500 : 0);
     m.isHard = i != 0 && i % 2 == 0;
     m.isBoss = boss;
     list.push_back(m);
@@ -111,6 +108,7 @@ class MissionPlayTest : public CoreFixture {
  protected:
   void SetUp() override {
     CoreFixture::SetUp();
+    GameStartHooks::NewLaunch();
     std::string text;
     ASSERT_TRUE(Resources::ReadAssetFile("scenes/build.json", text));
     world->SetBuildScenes(Json::parse(text).at("scenes").get<std::vector<std::string>>());
@@ -161,8 +159,23 @@ class MissionPlayTest : public CoreFixture {
     return m;
   }
 
-  bool BackInTheMenu(int maxSeconds) {
-    return world->StepUntil([&] { return world->activeScene().name == "Main"; }, maxSeconds * 60);
+  void TearDown() override {
+    GameStartHooks::NewLaunch();
+    CoreFixture::TearDown();
+  }
+
+  // Taps a button of the scene by its path, as a player does.
+  bool Tap(const std::string& path) {
+    GameObject* o = world->Find(path);
+    Button* b = o ? o->GetComponent<Button>() : nullptr;
+    if (!b) return false;
+    b->Click();
+    return true;
+  }
+  // The result panel's main-menu button (no ad network runs: no ad).
+  bool BackInTheMenu(const std::string& panel) {
+    if (!Tap("ResultScreen/" + panel + "/Window/MenuButton")) return false;
+    return world->StepUntil([&] { return world->activeScene().name == "Main"; }, 10);
   }
 
   std::vector<std::string> Problems() const {
@@ -178,6 +191,7 @@ class MissionPlayTest : public CoreFixture {
   }
 
   std::shared_ptr<HuntingInput> input;
+  TestAds ads{world};
 };
 
 TEST_F(MissionPlayTest, AMissionIsPlayedThroughItsThreeWavesToAWinAndThenLost) {
@@ -218,7 +232,8 @@ TEST_F(MissionPlayTest, AMissionIsPlayedThroughItsThreeWavesToAWinAndThenLost) {
   EXPECT_TRUE(log->Contains(Cat(">>> Offline win: +", reward)));
   EXPECT_EQ(world->Find("HUD/EnemyCounter")->GetComponent<Text>()->text, "ENEMIES: 0");
   EXPECT_EQ(Problems(), std::vector<std::string>{});
-  ASSERT_TRUE(BackInTheMenu(5));
+  EXPECT_EQ(world->Find("ResultScreen/WinPanel/Window/Cash")->GetComponent<Text>()->text, Cat("+", reward + 5 * 20));
+  ASSERT_TRUE(BackInTheMenu("WinPanel"));
 
   SaveManager::Flush();
   Data saved = SaveManager::LoadData();
@@ -238,7 +253,8 @@ TEST_F(MissionPlayTest, AMissionIsPlayedThroughItsThreeWavesToAWinAndThenLost) {
                                60 * 120));
   EXPECT_TRUE(PlayerController::Local->GetComponent<PlayerHealthController>()->isDead);
   EXPECT_TRUE(log->Contains(Cat(">>> Offline loose: +", enemies)));
-  ASSERT_TRUE(BackInTheMenu(5));
+  EXPECT_EQ(world->Find("ResultScreen/LosePanel/Window/Cash")->GetComponent<Text>()->text, Cat("+", enemies));
+  ASSERT_TRUE(BackInTheMenu("LosePanel"));
   SaveManager::Flush();
   saved = SaveManager::LoadData();
   EXPECT_EQ(saved.playerData.cash, cashBefore + enemies);
@@ -279,7 +295,8 @@ TEST_F(MissionPlayTest, ABossMissionRunsItsIntroAndEndsWhenTheBossDies) {
   EXPECT_TRUE(log->Contains(Cat(">>> Offline win: +", reward)));
   EXPECT_EQ(world->Find("HUD/EnemyCounter")->GetComponent<Text>()->text, "ENEMIES: 0");
   EXPECT_EQ(Problems(), std::vector<std::string>{});
-  ASSERT_TRUE(BackInTheMenu(5));
+  EXPECT_EQ(world->Find("ResultScreen/WinPanel/Window/Cash")->GetComponent<Text>()->text, Cat("+", reward + 10 * 20));
+  ASSERT_TRUE(BackInTheMenu("WinPanel"));
   SaveManager::Flush();
   Data saved = SaveManager::LoadData();
   EXPECT_EQ(saved.playerData.cash, 1000 + reward + 20);
@@ -302,7 +319,7 @@ TEST_F(MissionPlayTest, EveryMapAndTheChipFarmStartCleanlyForBothFactions) {
   beast.name = "Drone";
   beast.Health = 5000;
   p.data.VorlinData->push_back(beast);
-  for (int i = 0; i < 3; ++i) p.data.vorlinMissionData->push_back({"Map_Harbor", i, 3, 30 + i, false, false});
+  ASSERT_EQ(p.data.vorlinMissionData->size(), 5000u);  // built by the menu; the first has 3 enemies
   for (const Case& c : cases) {
     SCOPED_TRACE(c.scene + (c.faction ? " Vorlin" : " Agents"));
     log->Clear();
@@ -324,4 +341,41 @@ TEST_F(MissionPlayTest, EveryMapAndTheChipFarmStartCleanlyForBothFactions) {
     }
     EXPECT_EQ(Problems(), std::vector<std::string>{});
   }
+}
+
+// The road a player takes: the menu's start button behind an interstitial, the
+// mission won, and the win panel's next-level button behind another
+// interstitial, which loads the next mission's map.
+TEST_F(MissionPlayTest, AWinThenNextLevelThroughTheInterstitialLoadsTheNextMissionsMap) {
+  PrepareSave(4);
+  ads.Configure();
+  Boot();
+  ASSERT_TRUE(ads.StartPrimary(false));
+  Player& p = *Player::instance;
+  ASSERT_EQ(p.data.agentMissionData->size(), 5000u);
+  (*p.data.agentMissionData)[5].mapName = "Map_Harbor";
+  int cash = p.data.playerData.cash;
+
+  ASSERT_TRUE(Tap("AgentLevelManager/Card/PlayButton"));
+  EXPECT_TRUE(sdk::AdScreen::showing());
+  ASSERT_TRUE(ads.WaitForAdToClose());
+  ASSERT_TRUE(world->StepUntil([&] { return world->activeScene().name == "Map_Canyon"; }, 10));
+  Services::Register<BaseInput>(input);  // in place of the scene's on-screen controls
+  EXPECT_EQ(p.data.playerData.cash, cash + 1);
+  ASSERT_TRUE(world->StepUntil([] { return AgentLevelSetter::Instance && AgentLevelSetter::Instance->IsSettled(); },
+                               60 * 180));
+  ASSERT_TRUE(world->Find("ResultScreen/WinPanel"));
+  EXPECT_TRUE((*p.data.agentMissionData)[4].passed);
+
+  ads.Skip(100);  // the next break is due
+  log->Clear();
+  ASSERT_TRUE(Tap("ResultScreen/WinPanel/Window/NextButton"));
+  EXPECT_TRUE(log->Contains("Analytics event: Next level in offline mode"));
+  EXPECT_TRUE(sdk::AdScreen::showing());
+  world->StepFrames(30);
+  EXPECT_EQ(world->activeScene().name, "Map_Canyon");
+  ASSERT_TRUE(ads.WaitForAdToClose());
+  ASSERT_TRUE(world->StepUntil([&] { return world->activeScene().name == "Map_Harbor"; }, 10));
+  world->StepFrames(2);
+  EXPECT_EQ(world->Find("HUD/LevelStartPanel/LevelText")->GetComponent<Text>()->text, "LEVEL 5");
 }

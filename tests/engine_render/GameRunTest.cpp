@@ -145,7 +145,7 @@ TEST_F(GameRun, AScreenshotNeedsTheWindow) {
 TEST_F(GameRun, ALevelShowsTheCharacterAndTheControls) {
   fs::path shot = dataDir / "level.png", out = dataDir / "out.txt";
   fs::path script = dataDir / "level.script";
-  std::ofstream(script) << "wait-scene Main 10\nload-scene Map_Canyon\nwait 3\njoystick 1 0\nwait 0.5\n";
+  std::ofstream(script) << "wait-scene Main 10\nwait-frames 2\nload-scene Map_Canyon\nwait 3\njoystick 1 0\nwait 0.5\n";
   int status = RunGame({"--data-dir", (dataDir / "save").string(), "--window-size", "1280x720", "--script",
                         script.string(), "--screenshot", shot.string()},
                        out);

@@ -1,0 +1,73 @@
+#include "campaign/LevelManagerBase.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/Player.h"
+#include "engine/Application.h"
+#include "engine/Log.h"
+#include "engine/Random.h"
+#include "engine/Reflection.h"
+#include "engine/Text.h"
+#include "engine/ui/Graphic.h"
+
+int LevelManagerBase::GetTotalEnemies(int level) {
+  float half = static_cast<float>(level) * 0.5f;
+  return std::min(static_cast<int>(std::floor(half)) + 3, 20);
+}
+
+int LevelManagerBase::CalculateReward(int level, int totalEnemiesDefeated) {
+  float factor = static_cast<float>(level) * 0.05f;
+  factor = factor + 1.0f;
+  float reward = factor * static_cast<float>(totalEnemiesDefeated * 10);
+  return static_cast<int>(std::floor(reward));
+}
+
+Player* LevelManagerBase::Profile() const {
+  Player* p = Player::instance.get();
+  if (!p) engine::Log::Error(">>> " + TypeName() + ": no profile in this run");
+  return p;
+}
+
+void LevelManagerBase::UpdateLevelView() {
+  if (engine::Text* t = level.get()) t->text = engine::Cat(FactionLevel());
+}
+
+void LevelManagerBase::StartChipFarm() {
+  Player* p = Profile();
+  if (!p) return;
+  p->data.playerData.cash += 1;
+  engine::SceneManager::LoadScene(kChipFarmScene);
+  p->SaveAll();
+}
+
+bool LevelManagerBase::CanRebuild(bool needsBossMaps, const std::vector<std::string>& bossMaps) const {
+  if (survivalLvlCount <= 0) {
+    engine::Log::Error(engine::Cat(">>> ", TypeName(), ": the campaign length ", survivalLvlCount,
+                                   " is not a number of missions; the missions are not rebuilt"));
+    return false;
+  }
+  if (survivalMapNames.empty() || (needsBossMaps && bossMaps.empty())) {
+    engine::Log::Error(">>> " + TypeName() + ": the scene names no " + (survivalMapNames.empty() ? "" : "boss ") +
+                       "maps for the missions; the missions are not rebuilt");
+    return false;
+  }
+  return true;
+}
+
+const std::string& LevelManagerBase::PickMap(const std::vector<std::string>& names) {
+  return names[static_cast<size_t>(engine::Random::Range(0, static_cast<int>(names.size())))];
+}
+
+void LevelManagerBase::LogNoMission(const char* faction, int factionLevel, int count) {
+  engine::Log::Warning(engine::Cat(">>> Every ", faction, " mission is passed (level ", factionLevel, " of ", count,
+                                   "): there is no mission to start"));
+}
+
+ENGINE_COMPONENT(LevelManagerBase) {
+  FIELD(level);
+  FIELD(survivalLvlCount);
+  FIELD(survivalMapNames);
+  METHOD(UpdateLevelView);
+  METHOD(StartChipFarm);
+}
