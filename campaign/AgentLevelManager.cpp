@@ -110,6 +110,4 @@ ENGINE_COMPONENT(AgentLevelManager) {
   FIELD(reward);
   METHOD(StartSurvivalLevel);
   METHOD(Gotocreator);
-  METHOD(RewardForReset);
-  METHOD(CreateNewAgentMissions);
 }

@@ -60,6 +60,10 @@ const std::string& LevelManagerBase::PickMap(const std::vector<std::string>& nam
 }
 
 void LevelManagerBase::LogNoMission(const char* faction, int factionLevel, int count) {
+  if (count == 0) {
+    engine::Log::Warning(engine::Cat(">>> There are no ", faction, " missions: there is no mission to start"));
+    return;
+  }
   engine::Log::Warning(engine::Cat(">>> Every ", faction, " mission is passed (level ", factionLevel, " of ", count,
                                    "): there is no mission to start"));
 }

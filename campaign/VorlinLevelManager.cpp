@@ -61,5 +61,4 @@ void VorlinLevelManager::StartSurvivalLevel() {
 ENGINE_COMPONENT(VorlinLevelManager) {
   BASE(LevelManagerBase);
   METHOD(StartSurvivalLevel);
-  METHOD(CreateNewVorlinMissions);
 }

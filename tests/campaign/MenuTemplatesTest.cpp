@@ -57,4 +57,15 @@ TEST_F(MenuTemplatesTest, TheCampaignsUseMapsOfTheBuildAndTheGiftPanelCloses) {
   for (const auto& m : *p.data.vorlinMissionData) ASSERT_TRUE(InBuild(m.mapName)) << m.mapName;
 }
 
+TEST_F(MenuTemplatesTest, TheCharacterCreatorLeadsBackToTheMenu) {
+  ASSERT_TRUE(world->LoadSceneImmediate("CharCreator"));
+  world->StepFrames(1);
+  GameObject* back = world->Find("CreatorCanvas/Window/BackButton");
+  ASSERT_TRUE(back);
+  back->GetComponent<Button>()->Click();
+  world->StepFrames(1);
+  EXPECT_EQ(world->activeScene().name, "Main");
+  for (const auto& e : log->Entries()) EXPECT_NE(e.level, LogLevel::Warning) << e.text;
+}
+
 }  // namespace
