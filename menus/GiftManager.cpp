@@ -1,0 +1,85 @@
+#include "menus/GiftManager.h"
+
+#include <memory>
+
+#include "core/Player.h"
+#include "core/SaveRecordsIO.h"
+#include "engine/Application.h"
+#include "engine/Log.h"
+#include "engine/Reflection.h"
+#include "engine/Text.h"
+#include "engine/ui/UIEvent.h"
+#include "menus/FactionMenuLinks.h"
+#include "menus/MenuCommon.h"
+
+void GiftManager::Awake() {
+  nlohmann::json doc = MenuCommon::LoadData(dataPath, "Link gifts");
+  if (!doc.is_null()) MenuCommon::ReadMember(doc, "links", links, dataPath);
+}
+
+void GiftManager::Start() {
+  Player* p = MenuCommon::Profile("Link gifts");
+  if (!p) return;
+  auto& saved = p->data.taskList;
+  if (!saved || saved->empty()) {
+    saved = std::make_shared<std::vector<Tasks>>(links);
+    p->SaveAll();
+  }
+  for (size_t i = 0; i < saved->size(); ++i) {
+    if ((*saved)[i].isActive) continue;
+    if (i < rewardCards.size()) {
+      if (engine::GameObject* card = rewardCards[i].get()) card->SetActive(false);
+    }
+  }
+}
+
+bool GiftManager::IsWebLink(const std::string& link) {
+  auto starts = [&](const char* prefix) {
+    std::string p = prefix;
+    if (link.size() <= p.size()) return false;
+    for (size_t i = 0; i < p.size(); ++i) {
+      if (std::tolower(static_cast<unsigned char>(link[i])) != p[i]) return false;
+    }
+    return true;
+  };
+  for (char c : link) {
+    if (static_cast<unsigned char>(c) <= ' ' || c == '\x7f') return false;
+  }
+  return starts("https://") || starts("http://");
+}
+
+void GiftManager::OpenLink(int linkid) {
+  Player* p = MenuCommon::Profile("OpenLink");
+  if (!p) return;
+  auto& saved = p->data.taskList;
+  if (!saved || linkid < 0 || linkid >= static_cast<int>(saved->size())) {
+    engine::Log::Error(engine::Cat(">>> OpenLink: there is no gift ", linkid, " (the saved list has ",
+                                   saved ? static_cast<int>(saved->size()) : 0, ")"));
+    return;
+  }
+  Tasks& task = (*saved)[static_cast<size_t>(linkid)];
+  // The link comes from the save file: only a web address is handed on, and a
+  // gift whose link cannot be opened is not paid.
+  if (!IsWebLink(task.link)) {
+    engine::Log::Error(engine::Cat(">>> OpenLink: gift ", linkid, " has no web link; nothing is opened or paid"));
+    return;
+  }
+  engine::Application::OpenURL(task.link);
+  if (task.isActive) {
+    MenuCommon::AddCoins(p->data.playerData.cash, task.reward);
+    task.isActive = false;
+    task.reward = 0;
+    if (linkid < static_cast<int>(rewardCards.size())) {
+      if (engine::GameObject* card = rewardCards[static_cast<size_t>(linkid)].get()) card->SetActive(false);
+    }
+    p->SaveAll();
+  }
+  FactionMenuLinks::UpdateCurrentBank();
+}
+
+ENGINE_COMPONENT(GiftManager) {
+  FIELD(links);
+  FIELD(rewardCards);
+  FIELD(dataPath);
+}
+UI_METHOD(GiftManager, OpenLink);

@@ -1,0 +1,42 @@
+#include "menus/MenuCommon.h"
+
+#include <limits>
+
+#include "core/Player.h"
+#include "engine/Resources.h"
+
+namespace MenuCommon {
+
+Player* Profile(const char* who) {
+  Player* p = Player::instance.get();
+  if (!p) engine::Log::Error(std::string(">>> ") + who + ": no player profile");
+  return p;
+}
+
+void AddCoins(int& cash, int amount) {
+  long long sum = static_cast<long long>(cash) + amount;
+  if (sum > std::numeric_limits<int>::max()) sum = std::numeric_limits<int>::max();
+  if (sum < std::numeric_limits<int>::min()) sum = std::numeric_limits<int>::min();
+  cash = static_cast<int>(sum);
+}
+
+bool TryToBuy(Player& player, int price, const char* what) {
+  if (price < 0) {
+    engine::Log::Error(std::string(">>> ") + what + ": the price " + std::to_string(price) +
+                       " is negative; nothing is bought");
+    return false;
+  }
+  return player.TryToBuy(price);
+}
+
+nlohmann::json LoadData(const std::string& path, const char* owner) {
+  if (path.empty()) return nullptr;
+  nlohmann::json doc = engine::Resources::LoadData(path);
+  if (doc.is_null()) {
+    engine::Log::Error(std::string(">>> ") + owner + ": the data document '" + path +
+                       "' is missing or unreadable; the scene's values stay");
+  }
+  return doc;
+}
+
+}  // namespace MenuCommon
