@@ -56,7 +56,7 @@ void NetworkView::ApplyCreation(const Creation& creation, size_t index) {
 
 std::shared_ptr<Client> NetworkView::client() const {
   if (auto c = client_.lock()) return c;
-  if (bound_ || created_) return nullptr;
+  if (bound_ || created_ || IsLocalCopy()) return nullptr;
   return Network::DefaultClientShared();
 }
 
@@ -150,6 +150,7 @@ void NetworkView::CollectObserved() {
 void NetworkView::Awake() {
   if (CreationScope* s = CurrentCreationScope()) s->open = false;
   registered_ = true;
+  if (IsLocalCopy()) return;  // a template copied locally (offline play): off the network
   if (!created_ && (sceneViewId < 1 || sceneViewId > kMaxSceneViewId)) {
     Log::Error(Cat("NetRelay: the scene view on '", gameObject()->name, "' has sceneViewId ", sceneViewId,
                    " (1 to ", kMaxSceneViewId, " expected); it stays off the network"));

@@ -2,7 +2,10 @@
 // The network view: the component that makes an object networked. A networked
 // creation gets its view ids from the room; a scene object carries a fixed
 // `sceneViewId` (1..999), the same on every client, and is controlled by the
-// master client unless its ownership has been given to a player.
+// master client unless its ownership has been given to a player. A template
+// copied locally (not through the network) keeps `sceneViewId` 0: it is a local
+// copy, quietly off the network, with no owner and no client (offline play
+// spawns the same character templates the rooms create).
 //
 // It implements INetworkView (netrelay/ViewInterfaces.h). Remote calls go out
 // through a view and run, on each receiving client, the handlers of that name
@@ -54,6 +57,8 @@ class NetworkView : public engine::Component, public INetworkView {
   Player Owner() const;
   bool IsOwnerActive() const;
   bool IsSceneView() const { return !created_; }
+  // Copied locally from a template: no networked creation, no scene view id.
+  bool IsLocalCopy() const { return !created_ && !bound_ && sceneViewId == 0; }
   const std::string& resourcePath() const { return path_; }
 
   // The client the view belongs to (its creator's; scene views: the process's).

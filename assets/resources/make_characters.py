@@ -49,6 +49,31 @@ def radial_marker(color):
                                                  "color": color}, **flat)]}]}
 
 
+def online_components(name):
+    """What an online room needs of the character (the same template is the
+    room's avatar): the network view with the replicated pose, the voice view
+    and the sound component with the voice speaker. Offline the view is a local
+    copy and stays off the network."""
+    p = lambda path: f"{name}/{path}"
+    return [
+        {"type": "NetworkView"},
+        {"type": "NetworkTransformSync"},
+        {"type": "VoiceView", "speaker": p("VoiceSpeaker")},
+        {"type": "PlayerSounds", "localAudioSource": p("LocalAudio"), "runAudioSource": p("RunAudio"),
+         "spatialAudioSource": name, "voiceSpeaker": p("VoiceSpeaker"), "secondsDelayPlayEmotion": 4},
+    ]
+
+
+def online_children(c):
+    quiet = {"type": "AudioSource", "playOnAwake": False}
+    return [
+        {"name": "LocalAudio", "components": [dict(quiet)]},
+        {"name": "RunAudio", "components": [dict(quiet)]},
+        {"name": "VoiceSpeaker", "position": [0, c["height"] * 0.9, 0],
+         "components": [dict(quiet, outputGroup="Voice"), {"type": "VoiceSpeaker"}]},
+    ]
+
+
 def character(c):
     name = c["name"]
     p = lambda path: f"{name}/{path}" if path else name
@@ -83,15 +108,17 @@ def character(c):
              "shootPoints": shoot_points,
              "shootPart": p("Model/ShootPoint0/Muzzle"),
              "bulletSpeed": c.get("bulletSpeed", 14),
-             "bulletLifetime": 1.5},
+             "bulletLifetime": 1.5,
+             "Sounds": name,
+             "VoiceView": name},
             {"type": "PlayerHealthController", "playerController": name,
              "kickSound": ["kick", "kick2"], "dieSound": "die", "audioSource": name},
             {"type": "AudioSource", "playOnAwake": False, "volume": 0.8},
             {"type": "Rigidbody"},
             {"type": "CapsuleCollider", "center": [0, c["height"] / 2, 0], "radius": c["radius"],
              "height": c["height"]},
-        ],
-        "children": [
+        ] + online_components(name),
+        "children": online_children(c) + [
             {"name": "CameraTarget", "position": [0, c["height"] * 0.8, 0]},
             {"name": "CameraRig", "position": [0, c["height"] * 0.8 + 1.2, 0],
              "rotation": [18, 0, 0],
