@@ -290,7 +290,8 @@ ENGINE_COMPONENT(VorlinPassItem) {
   FIELD(ItemName);
   FIELD(expToClaim);
   FIELD(ItemID);
-  FIELD(type);
+  // "type" names the component in a document, so the reward kind is written "itemType".
+  r.Field("itemType", &VorlinPassItem::type);
   FIELD(quantity);
   FIELD(vorlinID);
   FIELD(isClaimed);

@@ -100,7 +100,7 @@ class VorlinPassItem : public engine::Component {
   std::string ItemName;  // the tile's name in the scene
   int expToClaim = 0;
   int ItemID = 0;  // index of the tile's claimed flag in Data.vorlinPassData
-  ItemType type = ItemType::agent;
+  ItemType type = ItemType::agent;  // "itemType" in documents
   int quantity = 0;  // coins, boosters or keys
   // agent: index into VorlinPassGlobal.agents; potion: 0 energy, 1 second life, 2 shield.
   int vorlinID = 0;
