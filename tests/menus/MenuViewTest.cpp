@@ -1,0 +1,153 @@
+// The menu view: the pages' slides, the popups it opens, the toasts, the
+// nickname preview and the connection line at start.
+#include "menus/BasePageView.h"
+#include "menus/PlayerNameView.h"
+#include "menus/SetNicknamePopup.h"
+#include "tests/menus/MenuSceneWorld.h"
+#include "ui_kit/LoadingIndicatorButton.h"
+#include "ui_kit/NotificationView.h"
+
+namespace {
+
+using engine::Vector2;
+
+class MenuViewTest : public MenuSceneWorld {
+ protected:
+  MenuView* View() { return MenuView::current.get(); }
+  bool Open(const std::string& page) { return PosOf("Canvas/" + page) == Vector2(0, 0); }
+  void Settle() { world->StepFrames(40); }  // every slide is over after 0.4 s
+};
+
+TEST_F(MenuViewTest, TheMainPageSlidesInFromItsHiddenPlaceAtStart) {
+  SpawnMenu();
+  // Before the first frame every page object is hidden.
+  EXPECT_FALSE(Active("Canvas/Main"));
+  world->Step(1.f / 60);
+  EXPECT_TRUE(Active("Canvas/Main") && Active("Canvas/Workshop") && Active("Canvas/Pass"));
+  EXPECT_EQ(PosOf("Canvas/Main"), Vector2(-2000, 0)) << "placed hidden, then waits for its 0.1 s delay";
+  EXPECT_EQ(PosOf("Canvas/Workshop"), Vector2(2000, 0));
+  world->StepFrames(6);
+  float x = PosOf("Canvas/Main").x;
+  EXPECT_TRUE(x > -2000 && x < 0) << x;
+  Settle();
+  EXPECT_TRUE(Open("Main"));
+  EXPECT_EQ(PosOf("Canvas/Workshop"), Vector2(2000, 0));
+  EXPECT_EQ(PosOf("Canvas/Pass"), Vector2(0, -2000));
+}
+
+TEST_F(MenuViewTest, PagesOpenAndCloseByWhereTheirSlidesWent) {
+  SpawnMenu();
+  Settle();
+  View()->GoPassPage();
+  Settle();
+  EXPECT_TRUE(Open("Pass"));
+  EXPECT_EQ(PosOf("Canvas/Main"), Vector2(-2000, 0));
+  // The workshop does not close the pass page: both stay open.
+  View()->GoWorkshopPage();
+  Settle();
+  EXPECT_TRUE(Open("Workshop") && Open("Pass"));
+  View()->GoMainPage();
+  Settle();
+  EXPECT_TRUE(Open("Main"));
+  EXPECT_EQ(PosOf("Canvas/Workshop"), Vector2(2000, 0));
+  EXPECT_EQ(PosOf("Canvas/Pass"), Vector2(0, -2000));
+  Get<BasePageView>("Canvas/Main")->SetInstant(false);
+  EXPECT_EQ(PosOf("Canvas/Main"), Vector2(-2000, 0));
+}
+
+TEST_F(MenuViewTest, EachOpenButtonShowsItsPopup) {
+  profile->data.playerOnlineData.Nickname = "Neo";
+  SpawnMenu();
+  Settle();
+  struct Case {
+    void (MenuView::*open)();
+    const char* popup;
+  };
+  for (Case c : {Case{&MenuView::OpenChooseTrainingMap, "Canvas/MapPopup"}, Case{&MenuView::OpenRoomJoining, "Canvas/Rooms"},
+                 Case{&MenuView::OpenSetNickname, "Canvas/Nickname"}, Case{&MenuView::OpenSettings, "Canvas/Settings"}}) {
+    auto* popup = Get<UIPopups::BasePopupUI>(c.popup);
+    ASSERT_NE(popup, nullptr) << c.popup;
+    EXPECT_FALSE(popup->IsShowing) << c.popup;
+    (View()->*c.open)();
+    Settle();
+    EXPECT_TRUE(popup->IsShowing) << c.popup;
+  }
+}
+
+TEST_F(MenuViewTest, AnEmptyNicknameOpensThePopupAndThePreviewShowsTheDefault) {
+  for (const char* nickname : {"", "   "}) {
+    profile->data.playerOnlineData.Nickname = nickname;
+    SpawnMenu();
+    Settle();
+    EXPECT_TRUE(Get<SetNicknamePopup>("Canvas/Nickname")->IsShowing) << "'" << nickname << "'";
+    EXPECT_EQ(TextAt("Canvas/Preview"), "NO NAME");
+    Remove({"Canvas", "Menu", "AgentMenu"});
+  }
+  profile->data.playerOnlineData.Nickname = "Neo";
+  SpawnMenu();
+  Settle();
+  EXPECT_FALSE(Get<SetNicknamePopup>("Canvas/Nickname")->IsShowing);
+  EXPECT_EQ(TextAt("Canvas/Preview"), "Neo");
+}
+
+TEST_F(MenuViewTest, NotConnectedAtStartTheLineWaitsAndTheButtonsLoad) {
+  SpawnMenu();
+  world->Step(1.f / 60);
+  EXPECT_EQ(TextAt("Canvas/Status"), "CONNECTING TO SERVER...");
+  EXPECT_FALSE(Get<engine::Button>("Canvas/Online")->IsInteractable());
+}
+
+TEST_F(MenuViewTest, ToastsCarryTheirTextsAndASecondOneWhileShowingIsDropped) {
+  profile->data.playerOnlineData.Nickname = "Neo";
+  SpawnMenu();
+  Settle();
+  auto* toast = Get<NotificationView>("Canvas/Toast");
+  struct Case {
+    void (MenuView::*show)();
+    const char* text;
+  };
+  for (Case c : {Case{&MenuView::ShowNotEnoughCoins, "Not enough coins for this."},
+                 Case{&MenuView::ShowWrongRoomName, "Room name must be at least 4 characters long."},
+                 Case{&MenuView::ShowCantJoinRoomWithId, "Unable to find room with this name."},
+                 Case{&MenuView::ShowNicknameCensored, "Nickname has unacceptable words."}}) {
+    (View()->*c.show)();
+    EXPECT_EQ(TextAt("Canvas/Toast/Message"), c.text);
+    // Within the toast's life another one is lost.
+    View()->ShowNotEnoughCoins();
+    View()->ShowWrongRoomName();
+    EXPECT_EQ(TextAt("Canvas/Toast/Message"), c.text);
+    ASSERT_TRUE(world->StepUntil([&] { return !toast->IsShowing; }, 200));
+  }
+  // The censored toast also opens the nickname popup.
+  Settle();
+  EXPECT_TRUE(Get<SetNicknamePopup>("Canvas/Nickname")->IsShowing);
+}
+
+TEST_F(MenuViewTest, AnOnlineEntryThatNeedsANicknameOpensThePopupInstead) {
+  profile->data.playerOnlineData.Nickname = "";
+  SpawnMenu(R"(, "requiredNonEmptyNickname": true)");
+  Settle();
+  Get<SetNicknamePopup>("Canvas/Nickname")->ShowInstant(false);
+  View()->TryJoinOpenWorld();
+  Settle();
+  EXPECT_TRUE(Get<SetNicknamePopup>("Canvas/Nickname")->IsShowing);
+  EXPECT_FALSE(Logged("GOOPENWORLD!"));
+}
+
+TEST_F(MenuViewTest, NameLabelsShowTheNicknameAsItWasAtTheirStart) {
+  profile->data.playerOnlineData.Nickname = "";
+  Spawn(R"([{"name": "Name", "components": [{"type": "RectTransform"}, {"type": "Text"}, {"type": "PlayerNameView"}]}])");
+  world->Step(1.f / 60);
+  EXPECT_EQ(TextAt("Name"), "Enter Name");
+  profile->data.playerOnlineData.Nickname = "Trinity";
+  world->Step(1.f / 60);
+  EXPECT_EQ(TextAt("Name"), "Enter Name");
+  PlayerNameView::UpdateAllViews();
+  EXPECT_EQ(TextAt("Name"), "Trinity");
+  // A destroyed label leaves the shared event.
+  engine::Destroy(world->Find("Name"));
+  world->Step(1.f / 60);
+  EXPECT_FALSE(PlayerNameView::onNameUpdated.HasListeners());
+}
+
+}  // namespace
