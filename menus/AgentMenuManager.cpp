@@ -12,6 +12,7 @@
 #include "menus/AgentShop.h"
 #include "menus/BankUpdater.h"
 #include "menus/MenuLauncherLink.h"
+#include "online/OnlineLauncer.h"
 #include "menus/SetNicknamePopup.h"
 #include "menus/ShowcaseActivation.h"
 #include "menus/SpringBackRotation.h"
@@ -19,10 +20,6 @@
 #include "ui_kit/BasePopupUI.h"
 #include "ui_kit/LoadingIndicatorButton.h"
 #include "ui_kit/NotificationView.h"
-#if __has_include("online/OnlineLauncer.h")
-#include "online/OnlineLauncer.h"
-#define MENUS_HAVE_LAUNCHER 1
-#endif
 
 ENGINE_COMPONENT(AgentMenuManager) {
   FIELD(Agents);
@@ -38,9 +35,7 @@ ENGINE_COMPONENT(AgentMenuManager) {
   FIELD(connectingStatus);
   FIELD(buttonsAffectedByConnection);
   FIELD(notificationView);
-#ifdef MENUS_HAVE_LAUNCHER
   FIELD(OnlineLauncer);
-#endif
   FIELD(notmoneypanel);
   METHOD(Init);
   METHOD(ActivateAgent);

@@ -2,10 +2,7 @@
 
 #include "engine/Log.h"
 #include "netrelay/Network.h"
-#if __has_include("online/OnlineLauncer.h")
 #include "online/OnlineLauncer.h"
-#define MENUS_HAVE_LAUNCHER 1
-#endif
 
 namespace MenuLauncherLink {
 
@@ -19,7 +16,6 @@ bool Present(OnlineLauncer* launcher, const char* what) {
 }
 }  // namespace
 
-#ifdef MENUS_HAVE_LAUNCHER
 void Follow(OnlineLauncer* launcher, const engine::Object* owner, std::function<void()> onConnected,
             std::function<void()> onDisconnected, std::function<void()> onJoined) {
   if (!Present(launcher, "the connection status")) return;
@@ -40,16 +36,5 @@ void CreateRoom(OnlineLauncer* launcher, const std::string& roomName, GameSceneT
                 const MapPreferences& prefs) {
   if (Present(launcher, "a new room")) launcher->CreateRoom(roomName, mapType, prefs);
 }
-#else
-void Follow(OnlineLauncer* launcher, const engine::Object*, std::function<void()>, std::function<void()>,
-            std::function<void()>) {
-  Present(launcher, "the connection status");
-}
-void JoinOpenWorld(OnlineLauncer* launcher) { Present(launcher, "the open world"); }
-void JoinChosenOpenWorldLobby(OnlineLauncer* launcher) { Present(launcher, "the open world"); }
-void CreateRoom(OnlineLauncer* launcher, const std::string&, GameSceneType, const MapPreferences&) {
-  Present(launcher, "a new room");
-}
-#endif
 
 }  // namespace MenuLauncherLink

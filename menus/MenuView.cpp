@@ -10,14 +10,11 @@
 #include "engine/ui/Graphic.h"
 #include "menus/BasePageView.h"
 #include "menus/MenuLauncherLink.h"
+#include "online/OnlineLauncer.h"
 #include "menus/SetNicknamePopup.h"
 #include "menus/SettingsView.h"
 #include "ui_kit/LoadingIndicatorButton.h"
 #include "ui_kit/NotificationView.h"
-#if __has_include("online/OnlineLauncer.h")
-#include "online/OnlineLauncer.h"
-#define MENUS_HAVE_LAUNCHER 1
-#endif
 
 ENGINE_COMPONENT(MenuView) {
   FIELD(connectingStatus);
@@ -34,9 +31,7 @@ ENGINE_COMPONENT(MenuView) {
   FIELD(defaultNicknamePreview);
   FIELD(succesSound);
   FIELD(notificationView);
-#ifdef MENUS_HAVE_LAUNCHER
   FIELD(OnlineLauncer);
-#endif
   METHOD(GoMainPage);
   METHOD(GoWorkshopPage);
   METHOD(GoPassPage);
@@ -55,6 +50,22 @@ ENGINE_COMPONENT(MenuView) {
 }
 
 namespace {
+// The launcher's join and create failures reach the latest menu view's toasts.
+const bool linked = [] {
+  LauncherMenuHooks::ShowCantJoinRoomWithId = [] {
+    if (MenuView* view = MenuView::current.get()) view->ShowCantJoinRoomWithId();
+  };
+  LauncherMenuHooks::Notify = [](const std::string& text) {
+    MenuView* view = MenuView::current.get();
+    if (NotificationView* banner = view ? view->notificationView.get() : nullptr) {
+      banner->Notify(text);
+    } else {
+      engine::Log::Warning(">>> No menu toast banner for: " + text);
+    }
+  };
+  return true;
+}();
+
 void ShowPopup(UIPopups::BasePopupUI* popup, const char* what) {
   if (popup) {
     popup->Show(true);

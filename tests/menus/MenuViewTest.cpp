@@ -1,6 +1,8 @@
 // The menu view: the pages' slides, the popups it opens, the toasts, the
 // nickname preview and the connection line at start.
 #include "menus/BasePageView.h"
+#include "netrelay/Network.h"
+#include "online/OnlineLauncer.h"
 #include "menus/PlayerNameView.h"
 #include "menus/SetNicknamePopup.h"
 #include "tests/menus/MenuSceneWorld.h"
@@ -148,6 +150,61 @@ TEST_F(MenuViewTest, NameLabelsShowTheNicknameAsItWasAtTheirStart) {
   engine::Destroy(world->Find("Name"));
   world->Step(1.f / 60);
   EXPECT_FALSE(PlayerNameView::onNameUpdated.HasListeners());
+}
+
+}  // namespace
+
+namespace {
+
+// The menu with a real launcher and the multiplayer service's embedded server.
+class MenuLauncherTest : public MenuSceneWorld {
+ protected:
+  void SetUp() override {
+    MenuSceneWorld::SetUp();
+    profile->data.playerOnlineData.Nickname = "Neo";
+    SpawnMenu(R"(, "OnlineLauncer": "Launcher")", R"(, "OnlineLauncer": "Launcher")",
+              R"({"name": "Launcher", "components": [{"type": "OnlineLauncer"}]})");
+  }
+  void TearDown() override {
+    netrelay::Network::Disconnect();
+    MenuSceneWorld::TearDown();
+  }
+  bool Waiting() { return TextAt("Canvas/Status") == "CONNECTING TO SERVER..."; }
+  bool ButtonWorks() { return Get<engine::Button>("Canvas/Online")->IsInteractable(); }
+};
+
+TEST_F(MenuLauncherTest, TheLineFollowsTheConnectionAndTheJoin) {
+  world->Step(1.f / 60);
+  EXPECT_TRUE(Waiting());
+  ASSERT_TRUE(world->StepUntil([&] { return netrelay::Network::IsConnected(); }, 600));
+  EXPECT_EQ(TextAt("Canvas/Status"), "");
+  EXPECT_TRUE(ButtonWorks());
+
+  // The open-world entry: the line waits at once and, once the room is
+  // joined, keeps waiting while the room scene loads.
+  MenuView::current->TryJoinOpenWorld();
+  EXPECT_TRUE(Logged("GOOPENWORLD!"));
+  EXPECT_TRUE(Waiting());
+  ASSERT_TRUE(world->StepUntil([&] { return netrelay::Network::InRoom(); }, 600));
+  world->StepFrames(2);
+  EXPECT_TRUE(Waiting());
+  EXPECT_FALSE(ButtonWorks());
+
+  // The launcher's disconnected and connected notices switch the line.
+  auto* launcher = Get<OnlineLauncer>("Launcher");
+  launcher->onDisconnected.Invoke();
+  EXPECT_TRUE(Waiting());
+  launcher->onConnected.Invoke();
+  EXPECT_EQ(TextAt("Canvas/Status"), "");
+  EXPECT_TRUE(ButtonWorks());
+  // A join attempt that ends outside a room (a failure) releases the buttons.
+  launcher->onDisconnected.Invoke();
+  netrelay::Network::SetMessageQueueRunning(true);  // held since the hand-over (no room scene here)
+  netrelay::Network::LeaveRoom();
+  ASSERT_TRUE(world->StepUntil([&] { return !netrelay::Network::InRoom(); }, 600));
+  launcher->onJoinedCallback.Invoke();
+  EXPECT_EQ(TextAt("Canvas/Status"), "");
+  EXPECT_TRUE(ButtonWorks());
 }
 
 }  // namespace
