@@ -1,0 +1,93 @@
+// Leaving to the menu, a player who leaves for good, a drop that comes back
+// within the room's 10 s and one that does not.
+
+#include <gtest/gtest.h>
+
+#include "combat/PlayerController.h"
+#include "netrelay/Network.h"
+#include "online/BaseGameFlow.h"
+#include "online/OnlineLauncer.h"
+#include "online/RoomManager.h"
+#include "online/RoomView.h"
+#include "engine/ui/Graphic.h"
+#include "ui_kit/BasePopupUI.h"
+#include "tests/online/OnlineFixture.h"
+
+using netrelay::Network;
+
+namespace {
+
+class LeaveAndRejoinTest : public OnlineTest {
+ protected:
+  void SetUp() override {
+    OnlineTest::SetUp();
+    Boot();
+    EnterOpenWorld();
+    bravo = &NewRemote("BRAVO");
+    bravoView = RemoteJoinsWithAvatar(*bravo);
+  }
+  int OwnAvatars() const {
+    int n = 0;
+    for (auto* pc : world->FindObjectsOfType<PlayerController>(true)) n += pc->IsMyPlayer() ? 1 : 0;
+    return n;
+  }
+  RemotePlayer* bravo = nullptr;
+  int bravoView = 0;
+};
+
+TEST_F(LeaveAndRejoinTest, LeavingGoesToTheMenuOnceAndTheServiceStaysConnected) {
+  RoomManager* room = RoomManager::current.get();
+  room->LeaveRoom(true);
+  room->LeaveRoom(false);  // ignored
+  EXPECT_TRUE(room->IsLeavingRoom);
+  EXPECT_TRUE(room->watchAdOnLeaveRoom);
+  ASSERT_TRUE(PumpUntil([&] { return ActiveScene() == "Main"; }));
+  EXPECT_EQ(log->Count(">>>>> LEFT"), 1);
+  EXPECT_FALSE(Network::InRoom());
+  EXPECT_TRUE(Network::IsConnected());
+  EXPECT_FALSE(RoomManager::InOnlineRoom());
+  EXPECT_TRUE(RoomManager::IsControllingRoom()) << "outside a room this client is the authority";
+  ASSERT_NE(world->FindObjectOfType<OnlineLauncer>(), nullptr) << "a fresh launcher with the menu";
+}
+
+TEST_F(LeaveAndRejoinTest, APlayerWhoLeavesForGoodLosesItsAvatarOnEveryClient) {
+  ASSERT_TRUE(RoomManager::IsControllingRoom());
+  bravo->LeaveRoom();
+  ASSERT_TRUE(PumpUntil([&] { return AvatarOfView(bravoView) == nullptr; }));
+  PumpSeconds(0.1f);
+  EXPECT_EQ(server->RoomCount(), 1u);
+  EXPECT_EQ(RoomView::current->textPlayersCount->text, "1/20");
+  // Its name is pruned from the list at the end of a frame after a lookup met it gone.
+  BaseGameFlow::current->GetPlayerByActor(bravo->actor);
+  Pump();
+  EXPECT_EQ(BaseGameFlow::current->playersInRoom.size(), 1u);
+}
+
+TEST_F(LeaveAndRejoinTest, ADropThatComesBackKeepsTheAvatar) {
+  PlayerController* own = PlayerController::Local.get();
+  Network::DefaultClient().SimulateConnectionLoss();
+  ASSERT_TRUE(PumpUntil([] { return RoomManager::current->IsRejoining; }));
+  UIPopups::BasePopupUI* popup = RoomView::current->popupReconnecting.get();
+  ASSERT_TRUE(PumpUntil([&] { return popup->IsShowing; }));
+  ASSERT_TRUE(PumpUntil([] { return RoomManager::InOnlineRoom(); }));
+  ASSERT_TRUE(PumpUntil([&] { return !RoomManager::current->IsRejoining && !popup->IsShowing; }, 120));
+  EXPECT_EQ(ActiveScene(), "OnlineRoom");
+  EXPECT_EQ(PlayerController::Local.get(), own);
+  EXPECT_EQ(OwnAvatars(), 1) << "no new avatar after a rejoin";
+  EXPECT_NE(AvatarOfView(bravoView), nullptr);
+  EXPECT_TRUE(own->View->IsMine());
+}
+
+TEST_F(LeaveAndRejoinTest, TenSecondsWithoutTheRoomLoadTheMenu) {
+  Network::DefaultClient().SimulateConnectionLoss();
+  Pump();  // the server sees the drop
+  serverNow += 10001;  // and lets the player go before it can rejoin
+  ASSERT_TRUE(PumpUntil([] { return RoomManager::current && RoomManager::current->IsRejoining; }));
+  PumpSeconds(9.7f);
+  EXPECT_EQ(ActiveScene(), "OnlineRoom");
+  EXPECT_TRUE(RoomManager::current->IsRejoining);
+  ASSERT_TRUE(PumpUntil([&] { return ActiveScene() == "Main"; }, 60));
+  EXPECT_FALSE(Network::InRoom());
+}
+
+}  // namespace

@@ -1,0 +1,89 @@
+// The road into the open world: lobby, random join or creation, the held
+// queue during the room scene's load, the own avatar before anybody else's.
+
+#include <gtest/gtest.h>
+
+#include "combat/PlayerController.h"
+#include "core/Player.h"
+#include "engine/Time.h"
+#include "netrelay/Network.h"
+#include "netrelay/NetworkView.h"
+#include "online/BaseGameFlow.h"
+#include "online/OnlineLauncer.h"
+#include "online/RoomManager.h"
+#include "online/RoomNetHelper.h"
+#include "tests/online/OnlineFixture.h"
+
+using netrelay::Network;
+
+namespace {
+
+class OpenWorldEntryTest : public OnlineTest {};
+
+TEST_F(OpenWorldEntryTest, TheFirstPlayerCreatesTheRoomAndItsAvatarComesBeforeAnybodyElses) {
+  Boot();
+  EXPECT_TRUE(log->Contains("[NETRELAY] >>>  Connected To Master with ID: '"));
+  RemotePlayer& bravo = NewRemote("BRAVO");
+
+  launcher->JoinOpenWorld();
+  ASSERT_TRUE(PumpUntil([] { return Network::InRoom(); }));
+  EXPECT_TRUE(log->Contains("[NETRELAY] >>>  Joined Lobby 'openworld_0'!"));
+  EXPECT_TRUE(log->Contains("[NETRELAY] >>>  Join Random Failed. Calling CreateRoom.", engine::LogLevel::Warning));
+  EXPECT_TRUE(log->Contains("[NETRELAY] >>>  Joined Room!"));
+  const netrelay::Room* room = Network::CurrentRoom();
+  ASSERT_NE(room, nullptr);
+  EXPECT_EQ(room->name.size(), 8u);
+  EXPECT_EQ(room->name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789"), std::string::npos) << room->name;
+  EXPECT_EQ(room->lobby, "openworld_0");
+  EXPECT_EQ(room->maxPlayers, 20);
+  EXPECT_EQ(room->playerTtlMs, 10000);
+  EXPECT_FALSE(room->cleanupCacheOnLeave);
+  EXPECT_TRUE(room->publishUserId);
+  ASSERT_NE(room->Property("map"), nullptr);
+  ASSERT_NE(room->Property("gameMode"), nullptr);
+  EXPECT_EQ(*room->Property("map"), netrelay::Value(uint8_t{0}));
+  EXPECT_EQ(*room->Property("gameMode"), netrelay::Value(uint8_t{8}));
+  EXPECT_EQ(Network::NickName(), "ALPHA");
+  EXPECT_FALSE(QueueRunning()) << "held from the join on";
+
+  // The other player comes in while the scene loads, with its avatar.
+  bravo.JoinRoom(room->name);
+  ASSERT_TRUE(PumpUntil([&] { return bravo.inRoom; }));
+  int bravoView = bravo.Instantiate("Agents/Scout", {4, 0, 4});
+
+  ASSERT_TRUE(PumpUntil([&] { return ActiveScene() == "OnlineRoom"; }));
+  double sceneStart = engine::Time::timeAsDouble();
+  ASSERT_TRUE(PumpUntil([] { return static_cast<bool>(PlayerController::Local); }));
+  double spawnedAt = engine::Time::timeAsDouble();
+  EXPECT_NEAR(spawnedAt - sceneStart, 0.5, 0.05);
+  EXPECT_FALSE(QueueRunning());
+  EXPECT_EQ(AvatarOfView(bravoView), nullptr) << "nothing of the others before the own avatar";
+  EXPECT_TRUE(PlayerController::Local->View->IsMine());
+
+  ASSERT_TRUE(PumpUntil([] { return QueueRunning(); }));
+  EXPECT_GT(engine::Time::timeAsDouble(), spawnedAt);
+  ASSERT_TRUE(PumpUntil([&] { return AvatarOfView(bravoView) != nullptr; }));
+  Pump();  // its start registers it
+  PlayerController* remote = AvatarOfView(bravoView);
+  EXPECT_FALSE(remote->IsMyPlayer());
+  EXPECT_EQ(remote->Nickname(), "BRAVO");
+  EXPECT_EQ(BaseGameFlow::current->Players().size(), 2u);
+  EXPECT_EQ(BaseGameFlow::current->GetPlayerByActor(bravo.actor), remote);
+  EXPECT_TRUE(RoomManager::IsControllingRoom());
+  EXPECT_TRUE(RoomManager::current->IsOpenWorld());
+  EXPECT_EQ(RoomManager::current->SecondsForReconnection, 10);
+}
+
+TEST_F(OpenWorldEntryTest, ASecondPlayerJoinsTheRoomOfTheLobbyAtRandom) {
+  Boot();
+  RemotePlayer& bravo = NewRemote("BRAVO");
+  MapPreferences openWorld;
+  bravo.CreateRoom("hub1", RoomNetHelper::GetRoomOptions(GameSceneType::OnlineRoom, openWorld), "openworld_0");
+  ASSERT_TRUE(PumpUntil([&] { return bravo.inRoom; }));
+  EnterOpenWorld();
+  EXPECT_EQ(RoomName(), "hub1");
+  EXPECT_FALSE(RoomManager::IsControllingRoom()) << "the creator is the master";
+  EXPECT_FALSE(log->Contains("Join Random Failed"));
+}
+
+}  // namespace
