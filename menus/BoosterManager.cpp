@@ -37,7 +37,7 @@ void BoosterManager::Buy(int Boosters::*count, const char* what) {
     FactionMenuLinks::ShowNotMoneyPanel();
     return;
   }
-  MenuCommon::AddCoins(p->data.boosters.*count, 1);
+  MenuCommon::AddCapped(p->data.boosters.*count, 1);
   p->SaveAll();
   UpdateUI();
 }

@@ -66,7 +66,7 @@ void GiftManager::OpenLink(int linkid) {
   }
   engine::Application::OpenURL(task.link);
   if (task.isActive) {
-    MenuCommon::AddCoins(p->data.playerData.cash, task.reward);
+    MenuCommon::AddCapped(p->data.playerData.cash, task.reward);
     task.isActive = false;
     task.reward = 0;
     if (linkid < static_cast<int>(rewardCards.size())) {

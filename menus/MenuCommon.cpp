@@ -13,11 +13,11 @@ Player* Profile(const char* who) {
   return p;
 }
 
-void AddCoins(int& cash, int amount) {
-  long long sum = static_cast<long long>(cash) + amount;
+void AddCapped(int& value, int amount) {
+  long long sum = static_cast<long long>(value) + amount;
   if (sum > std::numeric_limits<int>::max()) sum = std::numeric_limits<int>::max();
   if (sum < std::numeric_limits<int>::min()) sum = std::numeric_limits<int>::min();
-  cash = static_cast<int>(sum);
+  value = static_cast<int>(sum);
 }
 
 bool TryToBuy(Player& player, int price, const char* what) {

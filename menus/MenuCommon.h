@@ -16,8 +16,8 @@ namespace MenuCommon {
 // Player.instance, or null with an error line naming the caller.
 Player* Profile(const char* who);
 
-// Adds a gain to the balance; the balance stays within the int range.
-void AddCoins(int& cash, int amount);
+// Adds a gain (coins, boosters, keys, points); the sum stays within the int range.
+void AddCapped(int& value, int amount);
 
 // Player.TryToBuy for a price that comes from data: a negative price is
 // refused with an error line (it would otherwise pay the player).

@@ -61,7 +61,7 @@ bool PromoCodeManager::IsValidPromoCode(std::string code) {
   for (PromoList& entry : *validPromoCodes) {
     if (entry.isActive) continue;
     if (!PromoText::EqualsIgnoreCase(PromoText::Trim(entry.validPromoCode), wanted)) continue;
-    MenuCommon::AddCoins(p->data.playerData.cash, entry.amount);
+    MenuCommon::AddCapped(p->data.playerData.cash, entry.amount);
     entry.isActive = true;
     SaveData();
     if (AgentMenuLink* menu = FactionMenuLinks::AgentMenu()) menu->UpdateBank();

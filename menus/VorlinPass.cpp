@@ -62,7 +62,7 @@ int VorlinPassGlobal::CurrentExp() const {
 void VorlinPassGlobal::AddExperience(int exp) {
   Player* p = MenuCommon::Profile("AddExperience");
   if (!p) return;
-  MenuCommon::AddCoins(p->data.playerData.experienceCurrent, exp);
+  MenuCommon::AddCapped(p->data.playerData.experienceCurrent, exp);
   p->SaveAll();
 }
 
@@ -238,22 +238,22 @@ void VorlinPassItem::Grant(Data& data, VorlinPassGlobal& global) {
       if (global.CheckForOwnVorlin(vorlinID)) {
         global.GiveCharacter(vorlinID);
       } else {
-        MenuCommon::AddCoins(pd.cash, global.GetVorlinPrice(vorlinID) / 2);
+        MenuCommon::AddCapped(pd.cash, global.GetVorlinPrice(vorlinID) / 2);
       }
       return;
     case ItemType::chips:
-      MenuCommon::AddCoins(pd.cash, quantity);
+      MenuCommon::AddCapped(pd.cash, quantity);
       return;
     case ItemType::potion:
       switch (vorlinID) {
-        case 0: MenuCommon::AddCoins(data.boosters.energyBooster, quantity); break;
-        case 1: MenuCommon::AddCoins(data.boosters.secondlifeBooster, quantity); break;
-        case 2: MenuCommon::AddCoins(data.boosters.shieldBooster, quantity); break;
+        case 0: MenuCommon::AddCapped(data.boosters.energyBooster, quantity); break;
+        case 1: MenuCommon::AddCapped(data.boosters.secondlifeBooster, quantity); break;
+        case 2: MenuCommon::AddCapped(data.boosters.shieldBooster, quantity); break;
         default: break;
       }
       return;
     case ItemType::cases:
-      MenuCommon::AddCoins(pd.keys, quantity);
+      MenuCommon::AddCapped(pd.keys, quantity);
       return;
   }
   engine::Log::Error("Dublicate");

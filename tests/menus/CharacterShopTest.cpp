@@ -387,6 +387,21 @@ TEST_F(CharacterShopTest, ClosingTheShopInitialisesTheFactionMenu) {
   EXPECT_FALSE(Shown("VorlinWorkshop/Shop"));
 }
 
+TEST_F(CharacterShopTest, AMissingCatalogueDocumentKeepsTheScenesCatalogue) {
+  json node = {{"name", "Other"},
+               {"components", {{{"type", "VorlinShopManager"}, {"catalogue", "Data/NoSuchCatalogue"},
+                                {"characters", {Character("Drone", 0)}}}}}};
+  Spawn(json::array({node}).dump());
+  auto* other = Find("Other")->GetComponent<VorlinShopManager>();
+  ASSERT_EQ(other->characters.size(), 1u);
+  EXPECT_EQ(other->characters[0].name, "Drone");
+  EXPECT_EQ(VorlinShopManager::Instance.get(), vorlinShop);  // the first one stays published
+  bool reported = false;
+  for (auto& e : log->Entries())
+    reported = reported || (e.level == engine::LogLevel::Error && e.text.find("NoSuchCatalogue") != std::string::npos);
+  EXPECT_TRUE(reported);
+}
+
 // The game's catalogues name characters that exist as templates.
 TEST_F(CharacterShopTest, TheGameCataloguesNameExistingCharacters) {
   for (auto [path, folder] : {std::pair{"Data/AgentCatalogue", "Agents/"}, std::pair{"Data/VorlinCatalogue", "Vorlinsts/"}}) {
