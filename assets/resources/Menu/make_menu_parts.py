@@ -28,9 +28,9 @@ import os
 HERE = os.path.dirname(os.path.abspath(__file__))
 RESOURCES = os.path.dirname(HERE)
 
-_spec = importlib.util.spec_from_file_location("make_characters", os.path.join(RESOURCES, "make_characters.py"))
-make_characters = importlib.util.module_from_spec(_spec)
-_spec.loader.exec_module(make_characters)
+_source = importlib.util.spec_from_file_location("make_characters", os.path.join(RESOURCES, "make_characters.py"))
+make_characters = importlib.util.module_from_spec(_source)
+_source.loader.exec_module(make_characters)
 
 
 def data(name):
