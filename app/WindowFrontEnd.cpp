@@ -13,10 +13,10 @@ WindowFrontEnd* gActive = nullptr;
 // "screenshot FILE": a picture of the window at this point of the script.
 const bool kScreenshotCommand = ScriptRunner::RegisterCommand(
     "screenshot", [](ScriptRunner&, const ScriptRunner::Args& a) -> ScriptRunner::Result {
-      if (a.size() != 2) return ScriptRunner::Fail("screenshot needs a file name");
+      if (a.size() != 1) return ScriptRunner::Fail("screenshot needs a file name");
       if (!WindowFrontEnd::Active()) return ScriptRunner::Fail("screenshot needs the window (not --headless)");
       if (!engine::World::Current()) return ScriptRunner::Fail("screenshot: no world");
-      if (!WindowFrontEnd::Active()->Screenshot(*engine::World::Current(), a[1]))
+      if (!WindowFrontEnd::Active()->Screenshot(*engine::World::Current(), a[0]))
         return ScriptRunner::Fail("screenshot not written");
       return ScriptRunner::Ok();
     });
