@@ -6,6 +6,7 @@
 #include "engine/Reflection.h"
 #include "engine/Transform.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/Layout.h"
 #include "engine/ui/RectTransform.h"
 #include "online/PlayerSounds.h"
 
@@ -125,5 +126,7 @@ engine::Routine VoiceChatSettingsPopup::UpdateWindowSize() {
   engine::RectTransform* holder = voiceSettingsHolder.get();
   engine::RectTransform* own = rectT.get();
   if (!holder || !own) co_return;
+  // The rows shown or hidden since the last layout pass count at once.
+  engine::LayoutRebuilder::ForceRebuildLayoutImmediate(holder);
   own->SetSizeWithCurrentAnchors(1, std::min(holder->rect().height, maxHeight));
 }
