@@ -1,6 +1,8 @@
 #include "online/OnlineLauncer.h"
 
+#include "core/AudioService.h"
 #include "core/Player.h"
+#include "core/Services.h"
 #include "core/Utilities.h"
 #include "engine/Log.h"
 #include "engine/Reflection.h"
@@ -23,8 +25,18 @@ void OnlineLauncer::LogWarning(const std::string& message) { engine::Log::Warnin
 void OnlineLauncer::Start() {
   onDisconnected.AddListener([this] { StartCoroutine(ConnectToMasterWithDelay()); }, this);
   ConnectToMasterServer();
-  if (Player* player = Player::instance.get()) player->SetUserDefaultVolume();
+  if (Services::Get<AudioService>()) {
+    if (Player* player = Player::instance.get()) player->SetUserDefaultVolume();
+  } else {
+    // The first menu of a run starts before the start-up has registered the services.
+    StartCoroutine(ApplyVolumeWhenReady());
+  }
   DevicePermissions::RequestMicrophonePermission();
+}
+
+engine::Routine OnlineLauncer::ApplyVolumeWhenReady() {
+  co_await engine::WaitUntil([] { return Services::Get<AudioService>() != nullptr; });
+  if (Player* player = Player::instance.get()) player->SetUserDefaultVolume();
 }
 
 void OnlineLauncer::ConnectToMasterServer() { Network::ConnectUsingSettings(); }

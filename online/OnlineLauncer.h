@@ -75,5 +75,6 @@ class OnlineLauncer : public netrelay::NetworkBehaviour {
  private:
   void ConnectToMasterServer();
   engine::Routine ConnectToMasterWithDelay();
+  engine::Routine ApplyVolumeWhenReady();
   void TryLoadScene();
 };

@@ -147,7 +147,10 @@ engine::Routine RoomManager::RoomStart(bool resumeQueueAfterSpawn) {
     if (factory) factory->SpawnLocalObject(AvatarPath(), GetRunnerRandomSpawnpoint());
     if (RoomView::current) RoomView::current->DisableVoiceChatButtons();
   }
-  if (resumeQueueAfterSpawn) Network::SetMessageQueueRunning(true);
+  if (resumeQueueAfterSpawn) {
+    co_await engine::NextFrame();  // the avatar's start has registered it
+    Network::SetMessageQueueRunning(true);
+  }
   if (NicknamesRotator* rotator = namesRotator.get()) rotator->Init();
   if (RoomView::current) RoomView::current->SetPlayerCountView(AllPlayersCount());
   MobileInputCanvas::SetActive(true);
@@ -207,6 +210,13 @@ engine::Vector3 RoomManager::GetRunnerRandomSpawnpoint() const {
 
 void RoomManager::OnPlayerEnteredRoom(const netrelay::Player&) {
   if (RoomView::current) RoomView::current->SetPlayerCountView(AllPlayersCount());
+  if (IsControllingRoom()) StartCoroutine(DeleteMissingPlayersNextFrame());
+}
+
+engine::Routine RoomManager::DeleteMissingPlayersNextFrame() {
+  // An avatar that arrived with the same batch of messages registers in its
+  // start, before the next frame: it is not taken for a missing one.
+  co_await engine::NextFrame();
   if (IsControllingRoom()) DeleteMissingPlayers();
 }
 
@@ -222,7 +232,7 @@ void RoomManager::OnPlayerLeftRoom(const netrelay::Player& player) {
 
 void RoomManager::OnMasterClientSwitched(const netrelay::Player& newMaster) {
   Log::Info(">>> MASTER CLIENT SWITCHED - new: " + newMaster.nickname);
-  if (IsOpenWorld() && IsControllingRoom()) DeleteMissingPlayers();
+  if (IsOpenWorld() && IsControllingRoom()) StartCoroutine(DeleteMissingPlayersNextFrame());
 }
 
 void RoomManager::DeleteMissingPlayers() {

@@ -98,6 +98,7 @@ class RoomManager : public netrelay::NetworkBehaviour {
 
  private:
   engine::Routine RoomStart(bool resumeQueueAfterSpawn);
+  engine::Routine DeleteMissingPlayersNextFrame();
   std::string AvatarPath() const;
   void SendBotsCount();
 };

@@ -186,6 +186,13 @@ void RemotePlayer::AskForMaster(int a) {
   Send(m);
 }
 
+void RemotePlayer::GiveAway(int viewId, int newOwner) {
+  MessageWriter m(Msg::TransferOwnership);
+  m.I32(viewId);
+  m.I32(newOwner);
+  Send(m);
+}
+
 std::vector<ReceivedCall> RemotePlayer::CallsOf(const std::string& method) const {
   std::vector<ReceivedCall> out;
   for (const auto& c : calls) {

@@ -41,6 +41,7 @@ class RemotePlayer {
   void Rpc(int viewId, const std::string& method, netrelay::RpcTarget target, netrelay::Value::Array args,
            int targetActor = 0);
   void AskForMaster(int actor);
+  void GiveAway(int viewId, int newOwner);
 
   // The calls received with this method name.
   std::vector<ReceivedCall> CallsOf(const std::string& method) const;

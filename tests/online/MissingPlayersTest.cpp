@@ -1,0 +1,62 @@
+// The master's clean-up of avatars: after a master switch in the open world
+// an avatar whose creator no longer owns it goes; an avatar that arrives in
+// the same frame as another player's entry is not taken for a missing one.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "combat/PlayerController.h"
+#include "netrelay/Network.h"
+#include "online/BaseGameFlow.h"
+#include "tests/online/OnlineFixture.h"
+
+using netrelay::Network;
+
+namespace {
+
+class MissingPlayersTest : public OnlineTest {
+ protected:
+  void SetUp() override {
+    OnlineTest::SetUp();
+    Boot();
+    EnterOpenWorld();
+    bravo = &NewRemote("BRAVO");
+    bravoView = RemoteJoinsWithAvatar(*bravo);
+  }
+  bool Destroyed(const RemotePlayer& r, int viewId) const {
+    return std::find(r.destroyedViews.begin(), r.destroyedViews.end(), viewId) != r.destroyedViews.end();
+  }
+  RemotePlayer* bravo = nullptr;
+  int bravoView = 0;
+};
+
+TEST_F(MissingPlayersTest, TheNewMasterRemovesAnAvatarItsCreatorNoLongerOwns) {
+  int alpha = Network::LocalPlayer().actorNumber;
+  int kept = bravo->Instantiate("Agents/Scout", {-3, 0, -3});
+  ASSERT_TRUE(PumpUntil([&] { return AvatarOfView(kept) != nullptr; }));
+  bravo->AskForMaster(bravo->actor);
+  ASSERT_TRUE(PumpUntil([] { return !Network::IsMasterClient(); }));
+  bravo->GiveAway(bravoView, alpha);
+  ASSERT_TRUE(PumpUntil([&] { return AvatarOfView(bravoView)->View->OwnerActorNumber() == alpha; }));
+
+  bravo->AskForMaster(alpha);
+  ASSERT_TRUE(PumpUntil([&] { return Destroyed(*bravo, bravoView); }));
+  EXPECT_EQ(AvatarOfView(bravoView), nullptr);
+  EXPECT_NE(AvatarOfView(kept), nullptr) << "created and owned by its player, and listed";
+  EXPECT_TRUE(log->Contains("Crt: 2 | Own: 1 -> isMine: True | ownActive: True"));
+  EXPECT_NE(PlayerController::Local.get(), nullptr);
+}
+
+TEST_F(MissingPlayersTest, AnAvatarArrivingWithAnotherPlayersEntryIsKept) {
+  RemotePlayer& charlie = NewRemote("CHARLIE");
+  int second = bravo->Instantiate("Agents/Scout", {-3, 0, -3});
+  charlie.JoinRoom(RoomName());
+  ASSERT_TRUE(PumpUntil([&] { return charlie.inRoom && AvatarOfView(second) != nullptr; }));
+  PumpSeconds(0.3f);
+  EXPECT_NE(AvatarOfView(second), nullptr);
+  EXPECT_FALSE(Destroyed(charlie, second));
+  EXPECT_EQ(BaseGameFlow::current->Players().size(), 3u);
+}
+
+}  // namespace
