@@ -208,3 +208,40 @@ TEST_F(MenuLauncherTest, TheLineFollowsTheConnectionAndTheJoin) {
 }
 
 }  // namespace
+
+namespace {
+
+class MenuMusicTest : public MenuSceneWorld {};
+
+TEST_F(MenuMusicTest, ASingleClipReplaysAfterItsLength) {
+  WriteAsset("sounds/beep.json", R"({"wave": "sine", "frequency": 440, "duration": 0.5, "volume": 0.2})");
+  Spawn(R"([{"name": "Music", "components": [{"type": "AudioSource", "playOnAwake": false},
+                                             {"type": "BackgroundMusic", "music": ["beep"]}]}])");
+  auto* source = Get<engine::AudioSource>("Music");
+  world->StepFrames(2);  // the first clip starts after a wait of 0, on the next frame
+  ASSERT_TRUE(source->clip);
+  EXPECT_TRUE(source->isPlaying());
+  // Each start comes one clip length (30 frames) after the previous one.
+  std::vector<int> starts;
+  bool wasPlaying = true;
+  float last = source->time();
+  for (int frame = 0; frame < 120; ++frame) {
+    world->Step(1.f / 60);
+    bool playing = source->isPlaying();
+    if (playing && (!wasPlaying || source->time() < last)) starts.push_back(frame);
+    wasPlaying = playing;
+    last = source->time();
+  }
+  ASSERT_GE(starts.size(), 3u);
+  for (size_t i = 1; i < starts.size(); ++i) EXPECT_NEAR(starts[i] - starts[i - 1], 30, 1) << i;
+}
+
+TEST_F(MenuMusicTest, AnEmptyListStaysSilent) {
+  Spawn(R"([{"name": "Music", "components": [{"type": "AudioSource", "playOnAwake": false},
+                                             {"type": "BackgroundMusic"}]}])");
+  world->StepFrames(5);
+  EXPECT_FALSE(Get<engine::AudioSource>("Music")->isPlaying());
+  EXPECT_TRUE(Logged("The menu music has no clips"));
+}
+
+}  // namespace
