@@ -1,15 +1,18 @@
 // Leaving to the menu, a player who leaves for good, a drop that comes back
 // within the room's 10 s and one that does not.
 
+#include <enet/enet.h>
 #include <gtest/gtest.h>
 
 #include "combat/PlayerController.h"
 #include "netrelay/Network.h"
+#include "netrelay/Protocol.h"
 #include "online/BaseGameFlow.h"
 #include "online/OnlineLauncer.h"
 #include "online/RoomManager.h"
 #include "online/RoomView.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/Selectable.h"
 #include "ui_kit/BasePopupUI.h"
 #include "tests/online/OnlineFixture.h"
 
@@ -37,7 +40,7 @@ class LeaveAndRejoinTest : public OnlineTest {
 
 TEST_F(LeaveAndRejoinTest, LeavingGoesToTheMenuOnceAndTheServiceStaysConnected) {
   RoomManager* room = RoomManager::current.get();
-  room->LeaveRoom(true);
+  world->Find("RoomHUD/LeaveButton")->GetComponent<engine::Button>()->Click();
   room->LeaveRoom(false);  // ignored
   EXPECT_TRUE(room->IsLeavingRoom);
   EXPECT_TRUE(room->watchAdOnLeaveRoom);
@@ -78,7 +81,54 @@ TEST_F(LeaveAndRejoinTest, ADropThatComesBackKeepsTheAvatar) {
   EXPECT_TRUE(own->View->IsMine());
 }
 
-TEST_F(LeaveAndRejoinTest, TenSecondsWithoutTheRoomLoadTheMenu) {
+// Where the server was, something that answers every connect by hanging up.
+class SlammingDoor {
+ public:
+  explicit SlammingDoor(int port) {
+    ENetAddress a;
+    enet_address_set_host(&a, "127.0.0.1");
+    a.port = static_cast<enet_uint16>(port);
+    host_ = enet_host_create(&a, 8, netrelay::kChannelCount, 0, 0);
+  }
+  ~SlammingDoor() {
+    if (host_) enet_host_destroy(host_);
+  }
+  bool open() const { return host_ != nullptr; }
+  void Service() {
+    ENetEvent e;
+    while (host_ && enet_host_service(host_, &e, 0) > 0) {
+      if (e.type == ENET_EVENT_TYPE_CONNECT) {
+        ++knocks;
+        enet_peer_disconnect_now(e.peer, 0);
+      }
+      if (e.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(e.packet);
+    }
+  }
+  int knocks = 0;
+
+ private:
+  ENetHost* host_ = nullptr;
+};
+
+TEST_F(LeaveAndRejoinTest, TenFailedAttemptsOneASecondLoadTheMenu) {
+  int port = server->port();
+  Network::DefaultClient().SimulateConnectionLoss();
+  server.reset();
+  SlammingDoor door(port);
+  ASSERT_TRUE(door.open());
+  auto step = [&] {
+    door.Service();
+    for (auto& r : remotes) r->Service();
+    world->Step(1.f / 60);
+  };
+  for (int i = 0; i < 60 * 9 + 50; ++i) step();  // 9.8 s
+  EXPECT_EQ(ActiveScene(), "OnlineRoom");
+  for (int i = 0; i < 30 && ActiveScene() != "Main"; ++i) step();
+  EXPECT_EQ(ActiveScene(), "Main");
+  EXPECT_EQ(door.knocks, 10) << "one attempt at 0, 1, ..., 9 s";
+}
+
+TEST_F(LeaveAndRejoinTest, ARefusedRejoinGivesUpAfterTenSeconds) {
   Network::DefaultClient().SimulateConnectionLoss();
   Pump();  // the server sees the drop
   serverNow += 10001;  // and lets the player go before it can rejoin

@@ -10,6 +10,7 @@
 #include "netrelay/NetworkView.h"
 #include "online/BaseGameFlow.h"
 #include "online/OnlineLauncer.h"
+#include "online/OpenWorldMap.h"
 #include "online/RoomManager.h"
 #include "online/RoomNetHelper.h"
 #include "tests/online/OnlineFixture.h"
@@ -84,6 +85,24 @@ TEST_F(OpenWorldEntryTest, ASecondPlayerJoinsTheRoomOfTheLobbyAtRandom) {
   EXPECT_EQ(RoomName(), "hub1");
   EXPECT_FALSE(RoomManager::IsControllingRoom()) << "the creator is the master";
   EXPECT_FALSE(log->Contains("Join Random Failed"));
+}
+
+TEST_F(OpenWorldEntryTest, AGameRoomHasNoHubAndHandsTheMasterOverWhenTheAppPauses) {
+  Boot();
+  MapPreferences tag;
+  tag.GameMode = GameModeType::Tag;
+  launcher->CreateRoom("arena", GameSceneType::OnlineRoom, tag);
+  ASSERT_TRUE(PumpUntil([&] { return ActiveScene() == "OnlineRoom" && QueueRunning() && PlayerController::Local; }));
+  EXPECT_EQ(RoomManager::current->GameMode, GameModeType::Tag);
+  EXPECT_FALSE(OpenWorldMap::current->enabled());
+  EXPECT_EQ(world->Find("Hub"), nullptr) << "the hub is hidden";
+  RemotePlayer& bravo = NewRemote("BRAVO");
+  RemoteJoinsWithAvatar(bravo);
+
+  world->SetApplicationPaused(true);
+  ASSERT_TRUE(PumpUntil([&] { return !bravo.CallsOf("SetMeMasterClient").empty(); }));
+  EXPECT_EQ(bravo.CallsOf("SetMeMasterClient")[0].sender, Network::LocalPlayer().actorNumber);
+  world->SetApplicationPaused(false);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "engine/Time.h"
 #include "engine/Transform.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/ui/Selectable.h"
 #include "netrelay/Network.h"
 #include "online/OpenWorldMap.h"
 #include "online/RoomManager.h"
@@ -90,7 +91,7 @@ TEST_F(OpenWorldHopTest, TheStartGameControlLeavesForAGameRoomAndBlocksThePortal
   int before = PlayerController::Local->GetInstanceID();
   std::string worldRoom = RoomName();
   RoomManager::current->LeaveRoom(false);  // a leave already under way: the control only blocks
-  map->GoToGameRoom();
+  world->Find("RoomHUD/StartGameButton")->GetComponent<engine::Button>()->Click();
   EXPECT_TRUE(map->StartingGame);
   EXPECT_EQ(map->timeCanUsePortals, std::numeric_limits<float>::max());
   ASSERT_TRUE(PumpUntil([&] { return log->Contains(">>> JOIN RANDOM ROOM FAILED: "); }));

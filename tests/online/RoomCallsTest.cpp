@@ -40,8 +40,9 @@ class RoomCallsTest : public OnlineTest {
 };
 
 TEST_F(RoomCallsTest, ChatLinesAreMaskedBeforeTheyGoAndCheckedWhenTheyCome) {
+  // Return in the input: the input's submit, the chat's, then the view's send.
   Chat()->messageInput->SetText("you darn noob");
-  RoomView::current->openWorldView->SendChatMessage();
+  Chat()->messageInput->onSubmit.Invoke(Chat()->messageInput->text());
   EXPECT_EQ(Chat()->messageInput->text(), "") << "the input is emptied";
   ASSERT_TRUE(PumpUntil([&] { return !bravo->CallsOf("SendChatMessageRPC").empty(); }));
   auto sent = bravo->CallsOf("SendChatMessageRPC")[0];
