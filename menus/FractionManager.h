@@ -22,9 +22,6 @@ class FractionManager : public engine::Component {
   engine::Ref<VorlinMenuManager> vorlinMenuManager;
   engine::Ref<engine::GameObject> universPanel;  // the faction choice panel
 
-  // Before the menu's other start steps, so the hidden faction's components
-  // never start.
-  int StartOrder() const override { return -100; }
   void Start() override { Init(); }
 
   void Init();

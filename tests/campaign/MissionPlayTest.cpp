@@ -119,6 +119,9 @@ class MissionPlayTest : public CoreFixture {
   void PrepareSave(int passed, const std::string& map = "Map_Canyon") {
     Data d = Data::FirstStart();
     d.playerData.cash = 1000;
+    // The menu's first-run grants have run: the roster below is the one played.
+    d.playerData.firstInitAgent = false;
+    d.playerData.firstInitVorlin = false;
     AgentData strong;
     strong.name = "Scout";
     strong.visualName = "SCOUT";
@@ -183,7 +186,8 @@ class MissionPlayTest : public CoreFixture {
     for (const LogEntry& e : log->Entries()) {
       if (e.level == LogLevel::Info) continue;
       if (e.text == "INIT" || e.text.rfind("InOnlineRoom: ", 0) == 0 || e.text.rfind("View.IsMine: ", 0) == 0 ||
-          e.text.rfind("ControlledByMe: ", 0) == 0)
+          e.text.rfind("ControlledByMe: ", 0) == 0 || e.text.rfind("FIRST INIT FROM ", 0) == 0 ||
+          e.text.rfind("SetActive ", 0) == 0)  // the menu's own diagnostics, on the way back
         continue;
       out.push_back(e.text);
     }

@@ -85,6 +85,7 @@ TEST_F(MainSceneTest, OnlyTheCurrentFactionsMenuShows) {
   EXPECT_TRUE(Active("AgentLevelManager") && Active("ShowcaseStage/Agents") && Active("AgentWorkshop"));
   EXPECT_FALSE(Active("VorlinLevelManager") || Active("ShowcaseStage/Vorlinsts") || Active("VorlinWorkshop"));
   EXPECT_TRUE(Active("ShowcaseStage/Agents/Scout"));
+  EXPECT_EQ(TextAt("AgentLevelManager/Card/Level"), "0") << "the Agent level of a fresh campaign";
   EXPECT_EQ(TextAt("MenuCanvas/Pages/MainPage/TopBar/Nickname/Value"), profile->data.playerOnlineData.Nickname);
 
   profile->data.currentFraction = 1;
