@@ -234,6 +234,10 @@ void OpenWorldMap::SendChatMessageRPC(const std::string& name, const std::string
                      static_cast<int>(MaxChatMessageLength), " characters"));
     line = CutToLength(line, MaxChatMessageLength);
   }
+  // One line: control characters (line breaks...) show as blanks.
+  for (char& c : line) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
+  }
   RoomView* display = RoomView::current.get();
   if (OpenWorldView* chat = display ? display->openWorldView.get() : nullptr) chat->AddChatMessageForAll(name, line);
 }

@@ -176,8 +176,8 @@ def portal(name, pos, target):
 
 def hub():
     children = [
-        prim("Plaza", "cylinder", [0, 0.02, 0], [14, 0.04, 14], "#C9B98F"),
-        prim("PlazaRing", "cylinder", [0, 0.03, 0], [15, 0.02, 15], "#8E7D5A"),
+        prim("PlazaRing", "cylinder", [0, 0.02, 0], [15, 0.04, 15], "#8E7D5A"),
+        prim("Plaza", "cylinder", [0, 0.05, 0], [14, 0.06, 14], "#C9B98F"),
         box("Fountain", [0, 0.4, 0], [3, 0.8, 3], "#9FB0C8"),
         prim("Water", "box", [0, 0.82, 0], [2.6, 0.05, 2.6], "#4FA3E0"),
         box("BenchWest", [-9, 0.3, 0], [1, 0.6, 4], "#8B5A2B"),
@@ -320,7 +320,7 @@ def chat():
             {"type": "ContentSizeFitter", "verticalFit": 2}]}
 
     history = {"name": "History", "components": [
-        rect((0, 1), (1, 1), (0, -70), (-30, 250), (0.5, 1)), {"type": "RectMask2D"},
+        rect((0, 1), (1, 1), (0, -70), (-30, 200), (0.5, 1)), {"type": "RectMask2D"},
         {"type": "ScrollRect", "content": content, "viewport": f"{opened}/History", "horizontal": False,
          "vertical": True, "movementType": 2}],
         "children": [
@@ -361,14 +361,14 @@ def chat():
         hidden=False, time=0.15)
     with_group_path(closed_node, closed)
 
-    party_chat = {"type": "PartyChat", "openedSize": [620, 390], "closedSize": [320, 80], "openDuration": 0.25,
+    party_chat = {"type": "PartyChat", "openedSize": [620, 340], "closedSize": [320, 80], "openDuration": 0.25,
                   "openEase": "OutQuad", "openedContainer": opened, "closedContainer": closed,
                   "closeButton": f"{opened}/Tabs/CloseButton",
                   "newMessageAlert": [f"{closed}/Alert", f"{opened}/Tabs/AllTab/Alert"], "hideAlertsOnShow": True,
                   "onSubmit": [call(root, "OpenWorldView", "SendChatMessage")],
                   "messageContainer": [f"{content}/World", f"{content}/All"], "messageInput": f"{opened}/Input",
                   "lineTemplate": f"{opened}/History/LineTemplate", "historyMessageCount": 100,
-                  "historyRect": f"{opened}/History", "minMaxHeight": [120, 250]}
+                  "historyRect": f"{opened}/History", "minMaxHeight": [120, 200]}
     window = {"name": "Window", "components": [
         rect((0, 1), (0, 1), (40, -310), (320, 80), (0, 1)),
         {"type": "Image", "sprite": "UI/Panel", "color": WINDOW + "D9"}, party_chat],

@@ -66,6 +66,7 @@ TEST_F(RoomCallsTest, ChatLinesAreMaskedBeforeTheyGoAndCheckedWhenTheyCome) {
       {"BRAVO", "hello", "BRAVO: hello"},
       {"ALPHA", "it is me, honest", ""},  // another player's name
       {"BRAVO", longText, "BRAVO: " + std::string(200, 'x')},
+      {"BRAVO", "two\nlines", "BRAVO: two lines"},
   };
   for (const Case& c : cases) {
     size_t before = ChatLines().size();
