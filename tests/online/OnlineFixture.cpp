@@ -27,6 +27,8 @@ namespace fs = std::filesystem;
 
 void OnlineTest::SetUp() {
   TestWorld::SetUp();
+  savedCantJoin_ = LauncherMenuHooks::ShowCantJoinRoomWithId;
+  savedNotify_ = LauncherMenuHooks::Notify;
   // The game's assets, with a menu of our own.
   for (const auto& entry : fs::directory_iterator(GAME_ASSETS_DIR)) {
     if (entry.path().filename() == "scenes") continue;
@@ -65,8 +67,8 @@ void OnlineTest::TearDown() {
   Services::ResetAll();
   OnlineRoomHooks::Reset();
   GameFactory::SpawnWithNetwork = nullptr;
-  LauncherMenuHooks::ShowCantJoinRoomWithId = nullptr;
-  LauncherMenuHooks::Notify = nullptr;
+  LauncherMenuHooks::ShowCantJoinRoomWithId = savedCantJoin_;
+  LauncherMenuHooks::Notify = savedNotify_;
   engine::Audio::Reset();
   engine::Settings::Reset();
   TestWorld::TearDown();

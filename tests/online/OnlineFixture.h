@@ -46,4 +46,8 @@ class OnlineTest : public testing_support::TestWorld {
   uint64_t serverNow = 1000;
   std::vector<std::unique_ptr<RemotePlayer>> remotes;
   OnlineLauncer* launcher = nullptr;
+
+ private:
+  std::function<void()> savedCantJoin_;
+  std::function<void(const std::string&)> savedNotify_;
 };
