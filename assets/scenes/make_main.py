@@ -355,14 +355,13 @@ def workshop_page(has_agent_shop, has_vorlin_shop, has_boosters):
         label("Title", "WORKSHOP", 64, (0, -90), (560, 90), TITLE, anchor=(0.5, 1)),
         label("About", "Buy characters, level them up and stock boosters.", 26, (0, -160), (540, 70), MUTED, False,
               anchor=(0.5, 1)),
+        coins_chip(f"{WORKSHOP}/Left/Coins", (0, -250), anchor=(0.5, 1), size=(360, 76)),
         workshop_side("AgentSide", "AgentWorkshop", AGENT, TITLE, has_agent_shop, has_boosters),
         workshop_side("VorlinSide", "VorlinWorkshop", VORLIN, DARK_TEXT, has_vorlin_shop, has_boosters),
         button("BackButton", "BACK", [call(SYSTEMS, "MenuView", "GoMainPage")], (0, 90), (500, 92), GREY, font=36,
                anchor=(0.5, 0))])
-    right = side_column("Right", 1, -COLUMN / 2, "#121826", [
-        coins_chip(f"{WORKSHOP}/Right/Coins", (0, -90), anchor=(0.5, 1), size=(360, 80)),
-        label("Tip", "Drag the character to turn it.", 28, (0, 40), (540, 50), MUTED, False),
-        label("Tip2", "Every enemy defeated pays 20 coins.", 28, (0, -20), (540, 50), MUTED, False)])
+    # The right column only covers the Vorlin card: the roster's upgrade window opens over it.
+    right = side_column("Right", 1, -COLUMN / 2, "#121826", [])
     return {"name": "WorkshopPage", "active": False, "components": [
         fill(),
         {"type": "WorkshopPage", "animations": [
@@ -582,7 +581,7 @@ def build():
     vorlin_objects += [f"{MAIN}/TopBar/Badge/Vorlin", f"{WORKSHOP}/Left/VorlinSide"]
 
     # Coin labels: the shared ones refresh in both factions.
-    shared_banks = [f"{MAIN}/TopBar/Coins/Value", f"{WORKSHOP}/Right/Coins/Value"]
+    shared_banks = [f"{MAIN}/TopBar/Coins/Value", f"{WORKSHOP}/Left/Coins/Value"]
     agent_banks, vorlin_banks = [], []
     for path, root, banks in (("Menu/AgentWorkshop", "AgentWorkshop", agent_banks),
                               ("Menu/VorlinWorkshop", "VorlinWorkshop", vorlin_banks)):
