@@ -9,6 +9,7 @@
 #include "app/ScriptRunner.h"
 #include "app/WindowFrontEnd.h"
 #include "core/SaveManager.h"
+#include "sdk/Analytics.h"
 #include "core/Services.h"
 #include "engine/Application.h"
 #include "engine/Log.h"
@@ -174,5 +175,7 @@ int GameApp::Run(const GameOptions& options) {
     Services::ResetAll();
   }
   SaveManager::Flush();
+  // Background work of the platform stand-ins ends before the process does.
+  sdk::analytics::App::WaitForWorkers();
   return status;
 }

@@ -6,13 +6,14 @@
 namespace engine {
 
 namespace {
+// Never destroyed: threads that end after main returns may still log.
 std::mutex& SinkMutex() {
-  static std::mutex m;
-  return m;
+  static auto* m = new std::mutex;
+  return *m;
 }
 std::vector<std::shared_ptr<LogSink>>& Sinks() {
-  static std::vector<std::shared_ptr<LogSink>> sinks;
-  return sinks;
+  static auto* sinks = new std::vector<std::shared_ptr<LogSink>>;
+  return *sinks;
 }
 }  // namespace
 
