@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/Utf8.h"
+#include "engine/Utf8.h"
 
 namespace save_format {
 

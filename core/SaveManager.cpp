@@ -14,7 +14,7 @@
 #include <sstream>
 
 #include "core/SaveFormat.h"
-#include "core/Utf8.h"
+#include "engine/Utf8.h"
 #include "engine/Application.h"
 #include "engine/Clock.h"
 #include "engine/Log.h"

@@ -3,6 +3,8 @@
 // standing still, the lose panel's main-menu button, the menu again.
 #include <gtest/gtest.h>
 
+#include "tests/support/RunGame.h"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -22,22 +24,7 @@ namespace fs = std::filesystem;
 
 #ifdef GAME_EXECUTABLE
 int RunGame(const std::vector<std::string>& args, const fs::path& output) {
-  std::vector<std::string> all = {GAME_EXECUTABLE};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  pid_t pid = 0;
-  int rc = posix_spawn(&pid, all[0].c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return testing_support::RunProgram(GAME_EXECUTABLE, args, output);
 }
 
 TEST(PlayRoad, FromTheMenuIntoAMissionAndBack) {

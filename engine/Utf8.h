@@ -1,8 +1,9 @@
 #pragma once
-// UTF-8 steps shared by the save file's writer and its scramble.
+// UTF-8 steps: decoding one sequence, appending a code point, checking a text.
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace utf8 {
 
@@ -51,6 +52,22 @@ inline void Append(std::string& out, char32_t cp) {
     out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (cp & 0x3F));
   }
+}
+
+// True when the whole text is well-formed UTF-8.
+inline bool IsValid(std::string_view text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  size_t n = text.size();
+  size_t i = 0;
+  char32_t cp;
+  while (i < n) {
+    if (p[i] < 0x80) {
+      ++i;
+    } else if (!DecodeMultiByte(p, n, i, cp)) {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace utf8
