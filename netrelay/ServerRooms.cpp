@@ -512,6 +512,11 @@ bool Server::Impl::OnSetMaster(ServerConn& c, Reader& r) {
     return false;
   ServerRoom* room = RoomOf(c);
   if (!room) return r.Fail("not in a room");
+  // The role is handed over by its holder only.
+  if (c.actor != room->master) {
+    Refuse(c, Msg::SetMaster, ErrorCode::InvalidOperation, "Only the master client may hand over its role");
+    return true;
+  }
   auto p = room->players.find(actor);
   if (p == room->players.end() || !p->second.conn) {
     Refuse(c, Msg::SetMaster, ErrorCode::InvalidArguments, Cat("Player ", actor, " is not active in the room"));

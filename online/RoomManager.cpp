@@ -271,6 +271,9 @@ void RoomManager::OnApplicationPause(bool paused) {
     // An inactive player cannot take the role: the first active other one does.
     if (actor == self || player.isInactive) continue;
     View->RpcToPlayer("SetMeMasterClient", actor);
+    // The service takes a new master from the master only, so the role is
+    // handed over here too; the player's own request then changes nothing.
+    Network::SetMasterClient(actor);
     Network::SendAllOutgoingCommands();
     return;
   }

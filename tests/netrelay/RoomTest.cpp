@@ -157,7 +157,11 @@ TEST_F(RoomTest, MasterHandsOverWhenTheMasterLeavesAndOnRequest) {
   ASSERT_TRUE(PumpUntil([&] { return !a->InRoom(); }));
   EXPECT_TRUE(a.notices->InOrder({"LeftRoom", "ConnectedToMaster"}));
 
-  ASSERT_TRUE(c->SetMasterClient(3));  // any player may ask
+  // Only the master hands the role over: another player's request is refused.
+  c->SetMasterClient(3);
+  PumpFrames(10);
+  EXPECT_TRUE(b->IsMasterClient());
+  ASSERT_TRUE(b->SetMasterClient(3));
   ASSERT_TRUE(PumpUntil([&] { return b.notices->Has("Master 3") && c->IsMasterClient(); }));
   EXPECT_FALSE(b->IsMasterClient());
 }

@@ -80,7 +80,7 @@ TEST_F(MasterHandOverTest, AReportAboutSomebodyElsesAvatarChangesNothing) {
 }
 
 TEST_F(MasterHandOverTest, AClientThatIsNotTheMasterReportsEveryFiveSeconds) {
-  bravo->AskForMaster(bravo->actor);
+  Network::SetMasterClient(bravo->actor);  // the game, as master, hands the role over
   ASSERT_TRUE(PumpUntil([] { return !Network::IsMasterClient(); }));
   ownPing = 42;
   checker->nextTimeToSendCheckPing = 0;

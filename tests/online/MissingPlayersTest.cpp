@@ -35,7 +35,7 @@ TEST_F(MissingPlayersTest, TheNewMasterRemovesAnAvatarItsCreatorNoLongerOwns) {
   int alpha = Network::LocalPlayer().actorNumber;
   int kept = bravo->Instantiate("Agents/Scout", {-3, 0, -3});
   ASSERT_TRUE(PumpUntil([&] { return AvatarOfView(kept) != nullptr; }));
-  bravo->AskForMaster(bravo->actor);
+  Network::SetMasterClient(bravo->actor);  // the game, as master, hands the role over
   ASSERT_TRUE(PumpUntil([] { return !Network::IsMasterClient(); }));
   bravo->GiveAway(bravoView, alpha);
   ASSERT_TRUE(PumpUntil([&] { return AvatarOfView(bravoView)->View->OwnerActorNumber() == alpha; }));

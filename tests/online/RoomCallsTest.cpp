@@ -98,14 +98,16 @@ TEST_F(RoomCallsTest, TheMastersCallsAreTakenFromTheMasterOnly) {
   EXPECT_TRUE(log->Contains("SetMeMasterClient from player 2, who is not the master client, is ignored"));
 
   // As the master it may set the count (within the bot limit) and hand the role back.
-  bravo->AskForMaster(bravo->actor);
+  Network::SetMasterClient(bravo->actor);  // the game, as master, hands the role over
   ASSERT_TRUE(PumpUntil([] { return !Network::IsMasterClient(); }));
   EXPECT_TRUE(log->Contains(">>> MASTER CLIENT SWITCHED - new: BRAVO"));
   bravo->Rpc(kRoomView, "SetBotsCountRPC", RpcTarget::Others, {Value(uint8_t{7})});
   ASSERT_TRUE(PumpUntil([&] { return room->BotsCount == 7; }));
   bravo->Rpc(kRoomView, "SetBotsCountRPC", RpcTarget::Others, {Value(uint8_t{200})});
   ASSERT_TRUE(PumpUntil([&] { return room->BotsCount == 15; }));
+  // The hand-over as the game's master makes it: the call, and the role given.
   bravo->Rpc(kRoomView, "SetMeMasterClient", RpcTarget::Player, {}, alpha);
+  bravo->AskForMaster(alpha);
   ASSERT_TRUE(PumpUntil([] { return Network::IsMasterClient(); }));
   EXPECT_TRUE(log->Contains(">>> SETTING MASTER CLIENT..."));
 }
