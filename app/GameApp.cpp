@@ -19,6 +19,7 @@
 #include "engine/Resources.h"
 #include "engine/Settings.h"
 #include "engine/World.h"
+#include "engine/render/DesktopLinks.h"
 
 namespace fs = std::filesystem;
 
@@ -170,6 +171,9 @@ int GameApp::Run(const GameOptions& options) {
       window = WindowFrontEnd::Open(options.windowWidth, options.windowHeight);
       if (!window) return 1;
     }
+    // Links open with the desktop's opener in the window; headless they are only recorded.
+    engine::Application::SetUrlHandler(window ? engine::Application::UrlHandler(engine::render::OpenLinkOnDesktop)
+                                              : engine::Application::RecordingUrlHandler());
     world.persistentDataPath = dataDir;
     engine::Settings::Load(engine::Resources::AssetsRoot(), dataDir);
     unsigned seed = StartSeed(options);
@@ -199,6 +203,7 @@ int GameApp::Run(const GameOptions& options) {
     if (script.failed()) status = 1;
     SaveManager::Flush();
     Services::ResetAll();
+    engine::Application::SetUrlHandler(nullptr);
   }
   SaveManager::Flush();
   // Background work of the platform stand-ins ends before the process does.
