@@ -12,6 +12,7 @@
 #include "sdk/Analytics.h"
 #include "core/Services.h"
 #include "engine/Application.h"
+#include "engine/audio/Audio.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "engine/Resources.h"
@@ -148,6 +149,8 @@ int GameApp::Run(const GameOptions& options) {
     if (!options.headless) {
       window = WindowFrontEnd::Open(options.windowWidth, options.windowHeight);
       if (!window) return 1;
+    } else {
+      engine::Audio::SetMixWithoutDevice(false);  // no device, nobody listens
     }
     world.persistentDataPath = dataDir;
     engine::Settings::Load(engine::Resources::AssetsRoot(), dataDir);
