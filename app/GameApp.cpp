@@ -14,6 +14,7 @@
 #include "sdk/Analytics.h"
 #include "core/Services.h"
 #include "engine/Application.h"
+#include "engine/audio/Audio.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "engine/Resources.h"
@@ -170,6 +171,8 @@ int GameApp::Run(const GameOptions& options) {
     if (!options.headless) {
       window = WindowFrontEnd::Open(options.windowWidth, options.windowHeight);
       if (!window) return 1;
+    } else {
+      engine::Audio::SetMixWithoutDevice(false);  // no device, nobody listens
     }
     // Links open with the desktop's opener in the window; headless they are only recorded.
     engine::Application::SetUrlHandler(window ? engine::Application::UrlHandler(engine::render::OpenLinkOnDesktop)
