@@ -4,19 +4,23 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 
 #include "ads/StartHooks.h"
+#include "app/FramePacer.h"
 #include "app/ScriptRunner.h"
 #include "app/WindowFrontEnd.h"
 #include "core/SaveManager.h"
 #include "sdk/Analytics.h"
 #include "core/Services.h"
 #include "engine/Application.h"
+#include "engine/audio/Audio.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "engine/Resources.h"
 #include "engine/Settings.h"
 #include "engine/World.h"
+#include "engine/render/DesktopLinks.h"
 
 namespace fs = std::filesystem;
 
@@ -64,6 +68,8 @@ GameOptions GameApp::ParseOptions(int argc, char** argv) {
       o.help = true;
     } else if (a == "--headless") {
       o.headless = true;
+    } else if (a == "--realtime") {
+      o.realtime = true;
     } else if (a == "--data-dir") {
       if (auto* v = value("--data-dir")) o.dataDir = v;
     } else if (a == "--assets") {
@@ -77,7 +83,13 @@ GameOptions GameApp::ParseOptions(int argc, char** argv) {
         o.errors.push_back("--frames needs a number of frames");
     } else if (a == "--seed") {
       int seed = 0;
-      if (auto* v = value("--seed"); v && ReadInt(v, seed)) o.seed = static_cast<unsigned>(seed);
+      if (auto* v = value("--seed")) {
+        if (ReadInt(v, seed) && seed >= 0) {
+          o.seed = static_cast<unsigned>(seed);
+        } else {
+          o.errors.push_back("--seed needs a number from 0 up");
+        }
+      }
     } else if (a == "--window-size") {
       if (auto* v = value("--window-size")) {
         if (std::sscanf(v, "%dx%d", &o.windowWidth, &o.windowHeight) != 2 || o.windowWidth < 64 ||
@@ -94,6 +106,8 @@ GameOptions GameApp::ParseOptions(int argc, char** argv) {
 std::string GameApp::HelpText() {
   return "Usage: game [options]\n"
          "  --headless           run without a window or sound device\n"
+         "  --realtime           with --headless: keep to 60 frames a second of real time\n"
+         "                       (game-time timers then match the server's clock)\n"
          "  --data-dir DIR       keep the save file and settings in DIR\n"
          "                       (default: " + DefaultDataDir() + ")\n"
          "  --assets DIR         read the game data from DIR\n"
@@ -101,7 +115,7 @@ std::string GameApp::HelpText() {
          "  --script FILE        play a script of commands (wait, tap, dump-profile, quit...)\n"
          "  --screenshot FILE    write a PNG of the window at the end (window mode)\n"
          "  --window-size WxH    the window's size (default 1280x720)\n"
-         "  --seed N             the random seed\n"
+         "  --seed N             the random seed (default: fresh from the system)\n"
          "  --help               show this text\n";
 }
 
@@ -109,6 +123,12 @@ std::string GameApp::DefaultDataDir() {
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/agents-vs-vorlin";
   if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/agents-vs-vorlin";
   return "./data";
+}
+
+unsigned GameApp::StartSeed(const GameOptions& options) {
+  if (options.seed) return *options.seed;
+  std::random_device entropy;
+  return entropy();
 }
 
 int GameApp::Run(const GameOptions& options) {
@@ -136,6 +156,9 @@ int GameApp::Run(const GameOptions& options) {
 
   ScriptRunner script;
   if (!options.scriptPath.empty() && !script.LoadFile(options.scriptPath)) return 1;
+  if (options.realtime && !options.headless) {
+    engine::Log::Warning("--realtime paces headless runs; the window keeps its own frame rate");
+  }
   if (options.headless && !options.screenshotPath.empty()) {
     engine::Log::Error("--screenshot needs the window; it is ignored with --headless");
   }
@@ -148,14 +171,23 @@ int GameApp::Run(const GameOptions& options) {
     if (!options.headless) {
       window = WindowFrontEnd::Open(options.windowWidth, options.windowHeight);
       if (!window) return 1;
+    } else {
+      engine::Audio::SetMixWithoutDevice(false);  // no device, nobody listens
     }
+    // Links open with the desktop's opener in the window; headless they are only recorded.
+    engine::Application::SetUrlHandler(window ? engine::Application::UrlHandler(engine::render::OpenLinkOnDesktop)
+                                              : engine::Application::RecordingUrlHandler());
     world.persistentDataPath = dataDir;
     engine::Settings::Load(engine::Resources::AssetsRoot(), dataDir);
-    engine::Random::InitState(options.seed ? options.seed : static_cast<unsigned>(std::time(nullptr)));
+    unsigned seed = StartSeed(options);
+    engine::Random::InitState(seed);
+    engine::Log::Info("Random seed " + std::to_string(seed));
     if (!LoadBuildScenes(world) || !world.LoadSceneImmediate(world.buildScenes()[0])) return 1;
     GameStartHooks::Run(window && options.scriptPath.empty());  // region lookup, consent, ads, analytics
 
     const float frameTime = 1.f / 60.f;
+    std::optional<FramePacer> pacer;
+    if (options.headless && options.realtime) pacer.emplace(frameTime);
     for (int frame = 0; !gStop; ++frame) {
       if (options.frames >= 0 && frame >= options.frames) break;
       script.Tick();
@@ -167,12 +199,14 @@ int GameApp::Run(const GameOptions& options) {
         window->Present(world);
       } else {
         world.Step(frameTime);
+        if (pacer) pacer->EndFrame();
       }
     }
     if (window && !options.screenshotPath.empty() && !window->Screenshot(world, options.screenshotPath)) status = 1;
     if (script.failed()) status = 1;
     SaveManager::Flush();
     Services::ResetAll();
+    engine::Application::SetUrlHandler(nullptr);
   }
   SaveManager::Flush();
   // Background work of the platform stand-ins ends before the process does.

@@ -1,15 +1,22 @@
 #include "tests/support/RunGame.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <thread>
 
 extern char** environ;
 
 namespace testing_support {
 
-int RunProgram(const std::string& program, const std::vector<std::string>& args,
-               const std::filesystem::path& outputFile) {
+namespace {
+
+pid_t Spawn(const std::string& program, const std::vector<std::string>& args, const std::filesystem::path& output) {
   std::vector<std::string> all = {program};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -17,15 +24,88 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args,
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
   pid_t pid = 0;
   int rc = posix_spawn(&pid, all[0].c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return -1;
+  return rc == 0 ? pid : -1;
+}
+
+int ExitStatus(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kPoll = std::chrono::milliseconds(20);
+
+}  // namespace
+
+int RunProgram(const std::string& program, const std::vector<std::string>& args,
+               const std::filesystem::path& outputFile) {
+  pid_t pid = Spawn(program, args, outputFile);
+  if (pid <= 0) return -1;
   int status = 0;
   waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return ExitStatus(status);
+}
+
+ProgramRun::ProgramRun(const std::string& program, const std::vector<std::string>& args,
+                       std::filesystem::path outputFile)
+    : output_(std::move(outputFile)) {
+  pid_ = Spawn(program, args, output_);
+}
+
+ProgramRun::~ProgramRun() {
+  if (Running()) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
+bool ProgramRun::Running() {
+  if (pid_ <= 0) return false;
+  int status = 0;
+  pid_t done = waitpid(pid_, &status, WNOHANG);
+  if (done == 0) return true;
+  if (done == pid_) status_ = ExitStatus(status);
+  pid_ = -1;
+  return false;
+}
+
+bool ProgramRun::WaitForOutput(const std::string& text, double timeoutSeconds) {
+  auto deadline = Clock::now() + std::chrono::duration<double>(timeoutSeconds);
+  while (true) {
+    // Read before testing whether it runs: the last lines of a program that
+    // just ended count too.
+    bool running = Running();
+    if (Output().find(text) != std::string::npos) return true;
+    if (!running || Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(kPoll);
+  }
+}
+
+int ProgramRun::Wait(double timeoutSeconds) {
+  auto deadline = Clock::now() + std::chrono::duration<double>(timeoutSeconds);
+  while (Running()) {
+    if (Clock::now() >= deadline) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+      return -1;
+    }
+    std::this_thread::sleep_for(kPoll);
+  }
+  return status_;
+}
+
+int ProgramRun::Stop(double timeoutSeconds) {
+  if (Running()) kill(pid_, SIGTERM);
+  return Wait(timeoutSeconds);
+}
+
+std::string ProgramRun::Output() const {
+  std::ifstream in(output_);
+  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 }  // namespace testing_support

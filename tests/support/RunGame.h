@@ -1,15 +1,47 @@
 #pragma once
-// Runs the game executable with arguments, its output (stdout and stderr)
-// written to a file; gives its exit status, or -1 when it did not start or
-// ended by a signal.
+// Runs the game executable (or another of ours) with arguments, its output
+// (stdout and stderr) written to a file.
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include <sys/types.h>
+
 namespace testing_support {
 
+// Runs to the end; gives the exit status, or -1 when it did not start or ended
+// by a signal.
 int RunProgram(const std::string& program, const std::vector<std::string>& args,
                const std::filesystem::path& outputFile);
+
+// A program running beside the test (a server, one of several game clients).
+// The test waits on what it writes, each wait bounded; a run still going when
+// the object dies is ended.
+class ProgramRun {
+ public:
+  ProgramRun(const std::string& program, const std::vector<std::string>& args, std::filesystem::path outputFile);
+  ~ProgramRun();
+  ProgramRun(const ProgramRun&) = delete;
+  ProgramRun& operator=(const ProgramRun&) = delete;
+
+  bool started() const { return pid_ > 0; }
+  bool Running();
+  // Waits until the output holds text (true), or the program ends or the time
+  // runs out (false).
+  bool WaitForOutput(const std::string& text, double timeoutSeconds);
+  // Waits for the end; the exit status, or -1 when it was still running after
+  // the time (it is then ended) or ended by a signal.
+  int Wait(double timeoutSeconds);
+  // Asks the program to stop (SIGTERM) and waits for it.
+  int Stop(double timeoutSeconds = 5);
+  std::string Output() const;
+  const std::filesystem::path& outputFile() const { return output_; }
+
+ private:
+  pid_t pid_ = -1;
+  int status_ = -1;
+  std::filesystem::path output_;
+};
 
 }  // namespace testing_support
