@@ -1,5 +1,6 @@
 #include "ads/AdsManager.h"
 
+#include "ads/RewardRefusal.h"
 #include "engine/Log.h"
 #include "engine/Settings.h"
 
@@ -56,6 +57,12 @@ void AdsManager::ShowInterstitialVideo(std::function<void()> callback) {
 }
 
 void AdsManager::ShowRewardedVideo(std::function<void()> callback) {
+  // One ad on screen pays one reward: the stand-in interstitial would drop the
+  // reward of the show under way, and a rewarded ad cannot show over another ad.
+  if ((rewardedAd && rewardedAd->isShowing) || (intersitial && intersitial->isShowing)) {
+    LogRewardRefusedWhileShowing();
+    return;
+  }
   if (!rewardedAd) {
     if (intersitial) intersitial->ShowAd(std::move(callback), false);
     return;

@@ -56,6 +56,7 @@ void PrimaryAdsInterstitial::ShowAd(std::function<void()> callback) {
 void PrimaryAdsInterstitial::ShowAd() {
   timeScaleBeforeAd = engine::Time::timeScale();
   if (interstitialAd && interstitialAd->CanShowAd()) {
+    isShowing = true;
     interstitialAd->Show();
     return;
   }
@@ -68,6 +69,7 @@ void PrimaryAdsInterstitial::ShowAd(std::function<void()> callback, bool giveRew
   timeScaleBeforeAd = engine::Time::timeScale();
   if (interstitialAd && interstitialAd->CanShowAd()) {
     engine::Log::Info("Showing interstitial ad.");
+    isShowing = true;
     interstitialAd->Show();
     return;
   }
@@ -99,13 +101,15 @@ void PrimaryAdsInterstitial::RegisterEventHandlers(const std::shared_ptr<Interst
       [] { engine::Log::Info("Interstitial ad full screen content opened."); });
   ad->OnAdFullScreenContentClosed.AddListener(Weakly(self, [](PrimaryAdsInterstitial& s) {
     engine::Log::Info("Interstitial ad full screen content closed.");
+    s.isShowing = false;
     // The time scale comes back first, so a continuation that sets it keeps its value.
     engine::Time::SetTimeScale(s.timeScaleBeforeAd);
     s.RunCallbackAfterAd();
   }));
-  ad->OnAdFullScreenContentFailed.AddListener([](AdError error) {
+  ad->OnAdFullScreenContentFailed.AddListener(Weakly(self, [](PrimaryAdsInterstitial& s, AdError error) {
     engine::Log::Error("Interstitial ad failed to open full screen content with error : " + error.ToString());
-  });
+    s.isShowing = false;
+  }));
 }
 
 void PrimaryAdsInterstitial::RegisterReloadHandler(const std::shared_ptr<InterstitialAd>& ad) {
@@ -214,6 +218,7 @@ void PrimaryRewardAds::ShowRewardedAd(std::function<void()> callback) {
   rewardAction = std::move(callback);
   if (rewardedAd && rewardedAd->CanShowAd()) {
     timeScaleBeforeAd = engine::Time::timeScale();
+    isShowing = true;
     rewardedAd->Show([](const Reward& reward) {
       engine::Log::Info(engine::Cat("Rewarded ad rewarded the user. Type: ", reward.type,
                                     ", amount: ", reward.amount, "."));
@@ -231,6 +236,7 @@ void PrimaryRewardAds::RegisterEventHandlers(const std::shared_ptr<RewardedAd>& 
   ad->OnAdClicked.AddListener([] { engine::Log::Info("Rewarded ad was clicked."); });
   ad->OnAdFullScreenContentOpened.AddListener([] { engine::Log::Info("Rewarded ad full screen content opened."); });
   ad->OnAdFullScreenContentClosed.AddListener(Weakly(self, [](PrimaryRewardAds& s) {
+    s.isShowing = false;
     // Paid on close, whether or not the SDK reported the reward.
     auto action = std::move(s.rewardAction);
     s.rewardAction = nullptr;
@@ -238,9 +244,10 @@ void PrimaryRewardAds::RegisterEventHandlers(const std::shared_ptr<RewardedAd>& 
     engine::Time::SetTimeScale(s.timeScaleBeforeAd);
     engine::Log::Info("Rewarded ad full screen content closed.");
   }));
-  ad->OnAdFullScreenContentFailed.AddListener([](AdError error) {
+  ad->OnAdFullScreenContentFailed.AddListener(Weakly(self, [](PrimaryRewardAds& s, AdError error) {
     engine::Log::Error("Rewarded ad failed to open full screen content with error : " + error.ToString());
-  });
+    s.isShowing = false;
+  }));
 }
 
 void PrimaryRewardAds::RegisterReloadHandler(const std::shared_ptr<RewardedAd>& ad) {

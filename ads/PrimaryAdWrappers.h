@@ -19,6 +19,8 @@ class PrimaryAdsInterstitial : public std::enable_shared_from_this<PrimaryAdsInt
   std::string _adUnitId;
   std::shared_ptr<sdk::primary::InterstitialAd> interstitialAd;
   std::function<void()> callbackAfterAd;
+  // From a show to the ad's close or failure to show.
+  bool isShowing = false;
 
   void LoadInterstitialAd();
   // The ad break: the continuation runs when the ad closes, or at once when
@@ -62,6 +64,8 @@ class PrimaryRewardAds : public std::enable_shared_from_this<PrimaryRewardAds> {
   std::string _adUnitId;
   std::shared_ptr<sdk::primary::RewardedAd> rewardedAd;
   std::function<void()> rewardAction;
+  // From a show to the ad's close or failure to show.
+  bool isShowing = false;
 
   void LoadRewardedAd();
   void ShowRewardedAd(std::function<void()> callback);

@@ -4,6 +4,7 @@
 #include "ads/AdsManager.h"
 #include "ads/IPInfo.h"
 #include "ads/SecondaryAdsManager.h"
+#include "core/Gains.h"
 #include "core/Player.h"
 #include "engine/Log.h"
 #include "engine/Reflection.h"
@@ -24,7 +25,7 @@ void RewardButton::GiveReward() {
     engine::Log::Error(">>> Reward: no player profile, the coins cannot be paid");
     return;
   }
-  player->data.playerData.cash += kRewardCoins;
+  Gains::AddCapped(player->data.playerData.cash, kRewardCoins);
   player->SaveAll();
   if (AdsHooks::UpdateAgentBank) AdsHooks::UpdateAgentBank();
 }

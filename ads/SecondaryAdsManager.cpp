@@ -1,5 +1,6 @@
 #include "ads/SecondaryAdsManager.h"
 
+#include "ads/RewardRefusal.h"
 #include "engine/Log.h"
 #include "engine/Settings.h"
 
@@ -56,6 +57,14 @@ void SecondaryRewarded::Init() {
   _loader->OnAdLoaded.AddListener(Weakly(this, [](SecondaryRewarded& self, std::shared_ptr<RewardedAd> ad) {
     self._rewarded = ad;
     ad->OnAdDismissed.AddListener(Weakly(&self, [](SecondaryRewarded& s) { s.Load(); }));
+    // The reward of the show under way, once; none after the show has ended.
+    ad->OnRewarded.AddListener(Weakly(&self, [](SecondaryRewarded& s, Reward) {
+      auto reward = std::move(s._showReward);
+      s._showReward = nullptr;
+      if (reward) reward();
+    }));
+    ad->OnAdDismissed.AddListener(Weakly(&self, [](SecondaryRewarded& s) { s.EndShow(); }));
+    ad->OnAdFailedToShow.AddListener(Weakly(&self, [](SecondaryRewarded& s, AdFailureEventArgs) { s.EndShow(); }));
   }));
   _loader->OnAdFailedToLoad.AddListener(
       [](AdFailureEventArgs args) { LogFailure<SecondaryRewarded>("SecondaryRewarded", args); });
@@ -69,10 +78,18 @@ void SecondaryRewarded::Show(std::function<void()> onReward) {
     if (onReward) onReward();
     return;
   }
-  _rewarded->OnRewarded.AddListener([onReward](Reward) {
-    if (onReward) onReward();
-  });
+  if (_showing) {
+    LogRewardRefusedWhileShowing();
+    return;
+  }
+  _showing = true;
+  _showReward = std::move(onReward);
   _rewarded->Show();
+}
+
+void SecondaryRewarded::EndShow() {
+  _showing = false;
+  _showReward = nullptr;
 }
 
 SecondaryAppOpen::SecondaryAppOpen(std::string blockId) : _blockId(std::move(blockId)) {}

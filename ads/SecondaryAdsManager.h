@@ -34,11 +34,19 @@ class SecondaryRewarded : public std::enable_shared_from_this<SecondaryRewarded>
   std::shared_ptr<sdk::secondary::RewardedAd> _rewarded;
   std::shared_ptr<sdk::secondary::RewardedAdLoader> _loader;
   std::string _blockId;
+  // The show under way, from Show to the ad's dismissal or failure to show:
+  // while it runs a second request is refused, and its reward runs at most once.
+  bool _showing = false;
+  std::function<void()> _showReward;
 
   void Init();
   void Load();
+  // The reward runs when the SDK grants it; at once when no ad is held.
   void Show(std::function<void()> onReward);
   bool IsReady() const { return _rewarded != nullptr; }
+
+ private:
+  void EndShow();
 };
 
 class SecondaryAppOpen : public std::enable_shared_from_this<SecondaryAppOpen> {

@@ -1,19 +1,22 @@
-// One frame of an offline level in full: the canyon map with its navigation
-// mesh, the character, and 20 enemies of the Agents (14 melee, 6 ranged)
-// chasing it over the mesh, choosing their step every frame, winding up,
-// striking and firing, with their bullets in flight. The character walks a
-// loop in the middle (shielded, so the fight never ends) and the enemies go
-// back to the edge every twenty seconds, so the run measures the chase and the
-// volleys rather than a crowd standing on the character.
+// Frames of an offline level in full: the canyon map with its navigation mesh,
+// the character, and enemies of the Agents (7 melee to 3 ranged) chasing it
+// over the mesh, choosing their step every frame, winding up, striking and
+// firing, with their bullets in flight. The character walks a loop in the
+// middle (shielded, so the fight never ends) and the enemies go back to the
+// edge every twenty seconds, so the run measures the chase and the volleys
+// rather than a crowd standing on the character. Also the frame that spawns a
+// wave.
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <vector>
 
 #include "campaign/AgentLevelSetter.h"
 #include "combat/BulletScript.h"
+#include "combat/EnemyAIHealth.h"
 #include "combat/EnemyAI.h"
 #include "combat/PlayerController.h"
 #include "combat/PlayerHealthController.h"
@@ -32,69 +35,133 @@ namespace {
 
 using engine::Vector3;
 
-void BM_LevelFrameWith20Enemies(benchmark::State& state) {
-  engine::Log::ClearSinks();
-  auto dir = std::filesystem::temp_directory_path() / "enemies-bench";
-  std::filesystem::create_directories(dir);
-  {
-    engine::World world;
+// The canyon level with the profile's one Agent placed by the level driver
+// (no mission: the driver places the character and waits), shielded so the
+// fight never ends.
+struct Level {
+  engine::World world;
+  PlayerController* character = nullptr;
+  engine::Rigidbody* body = nullptr;
+  std::vector<engine::NavMeshAgent*> agents;
+  std::vector<Vector3> starts;
+  long frame = 0;
+
+  bool Load() {
+    auto dir = std::filesystem::temp_directory_path() / "enemies-bench";
+    std::filesystem::create_directories(dir);
     world.persistentDataPath = dir.string();
     world.SetBuildScenes({"Map_Canyon"});
-    // The profile: one Agent, no mission (the driver places the character and waits).
     engine::GameObject* profileObject = world.CreateGameObject("Player");
     Player* profile = profileObject->AddComponent<Player>();
     profile->data.AgentData->push_back({});
     profile->data.AgentData->back().name = "Scout";
     profile->data.AgentData->back().Health = 5000;
     profile->data.agentMissionData->clear();
-    if (!world.LoadSceneImmediate("Map_Canyon")) {
-      state.SkipWithError("Map_Canyon did not load");
-      return;
-    }
+    if (!world.LoadSceneImmediate("Map_Canyon")) return false;
     world.Step(1.f / 60);
-    PlayerController* character = PlayerController::Local.get();
-    if (!character) {
-      state.SkipWithError("no character");
-      return;
-    }
+    character = PlayerController::Local.get();
+    if (!character) return false;
     character->GetComponent<PlayerHealthController>()->shield = true;
-    engine::Rigidbody* body = character->GetComponent<engine::Rigidbody>();
+    body = character->GetComponent<engine::Rigidbody>();
+    return true;
+  }
 
+  // count enemies (7 melee to 3 ranged) on a ring at the edge of the map.
+  void SpawnRing(int count) {
     engine::Prefab melee = engine::Resources::Load("Agents/Enemies/Robot");
     engine::Prefab ranged = engine::Resources::Load("Agents/Enemies/Gunner");
-    std::vector<engine::NavMeshAgent*> agents;
-    std::vector<Vector3> starts;
-    for (int i = 0; i < 20; ++i) {
-      float a = i * 6.2831853f / 20;
-      Vector3 start(26 * std::cos(a), 0, 26 * std::sin(a));
+    for (int i = 0; i < count; ++i) {
+      float a = static_cast<float>(i) * 6.2831853f / static_cast<float>(count);
+      float r = 26 - static_cast<float>(i % 5);
+      Vector3 start(r * std::cos(a), 0, r * std::sin(a));
       engine::GameObject* e = world.Instantiate(i % 10 < 7 ? melee : ranged, start, engine::math::Identity());
       agents.push_back(e->GetComponent<engine::NavMeshAgent>());
       starts.push_back(start);
     }
-    world.Step(1.f / 60);
+  }
 
-    long frame = 0;
-    double bullets = 0;
-    for (auto _ : state) {
-      if (frame % 1200 == 0) {
-        state.PauseTiming();
-        for (size_t i = 0; i < agents.size(); ++i) agents[i]->Warp(starts[i]);
-        state.ResumeTiming();
-      }
-      float t = frame++ / 60.f;
-      body->MovePosition(Vector3(8 * std::cos(t * 0.4f), 0, 8 * std::sin(t * 0.3f)));
-      world.Step(1.f / 60);
+  // One frame: the character walks its loop.
+  void Step() {
+    float t = static_cast<float>(frame++) / 60.f;
+    body->MovePosition(Vector3(8 * std::cos(t * 0.4f), 0, 8 * std::sin(t * 0.3f)));
+    world.Step(1.f / 60);
+  }
+
+  ~Level() {
+    SaveManager::Flush();
+    Services::ResetAll();
+  }
+};
+
+// An ordinary level frame with 0, 20 or 100 enemies chasing the character;
+// 0 is the baseline of the others.
+void BM_LevelFrame(benchmark::State& state) {
+  engine::Log::ClearSinks();
+  Level level;
+  if (!level.Load()) {
+    state.SkipWithError("Map_Canyon did not load or placed no character");
+    return;
+  }
+  level.SpawnRing(static_cast<int>(state.range(0)));
+  level.world.Step(1.f / 60);
+  double bullets = 0;
+  long frames = 0;
+  for (auto _ : state) {
+    if (frames++ % 1200 == 0) {
       state.PauseTiming();
-      bullets += static_cast<double>(world.FindObjectsOfType<BulletScript>().size());
+      for (size_t i = 0; i < level.agents.size(); ++i) level.agents[i]->Warp(level.starts[i]);
       state.ResumeTiming();
     }
-    state.counters["enemies"] = static_cast<double>(agents.size());
-    state.counters["bullets_in_flight"] = frame ? bullets / static_cast<double>(frame) : 0;
+    level.Step();
+    state.PauseTiming();
+    bullets += static_cast<double>(level.world.FindObjectsOfType<BulletScript>().size());
+    state.ResumeTiming();
   }
-  SaveManager::Flush();
-  Services::ResetAll();
+  state.counters["enemies"] = static_cast<double>(level.agents.size());
+  state.counters["bullets_in_flight"] = frames ? bullets / static_cast<double>(frames) : 0;
 }
-BENCHMARK(BM_LevelFrameWith20Enemies)->Unit(benchmark::kMicrosecond)->MinTime(3.0);
+BENCHMARK(BM_LevelFrame)->Arg(0)->Arg(20)->Arg(100)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+// The frame that spawns a wave of 20 enemies as the level driver does (each
+// template loaded by its resource path, placed at a spawn point), and the next
+// one, where they start; the ordinary frame before it is the baseline.
+void BM_WaveSpawnFrame(benchmark::State& state) {
+  engine::Log::ClearSinks();
+  Level level;
+  if (!level.Load()) {
+    state.SkipWithError("Map_Canyon did not load or placed no character");
+    return;
+  }
+  auto* driver = level.world.FindObjectOfType<AgentLevelSetter>();
+  if (!driver || driver->enemySpawnpoints.empty() || driver->enemiesNames.empty()) {
+    state.SkipWithError("the level has no enemy spawn points or names");
+    return;
+  }
+  using Clock = std::chrono::steady_clock;
+  double ordinary = 0;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    level.Step();
+    auto t1 = Clock::now();
+    for (int i = 0; i < 20; ++i) {
+      const std::string& name = driver->enemiesNames[static_cast<size_t>(i) % driver->enemiesNames.size()];
+      engine::Transform* at = driver->enemySpawnpoints[static_cast<size_t>(i) % driver->enemySpawnpoints.size()].get();
+      engine::Prefab prefab = engine::Resources::Load("Agents/Enemies/" + name);
+      level.world.Instantiate(prefab, at->position(), at->rotation());
+    }
+    level.Step();
+    level.Step();
+    auto t2 = Clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(t2 - t1).count() / 2);
+    ordinary += std::chrono::duration<double>(t1 - t0).count();
+    // Clear the wave away, untimed.
+    for (EnemyAIHealth* e : level.world.FindObjectsOfType<EnemyAIHealth>()) level.world.Destroy(e->gameObject());
+    level.Step();
+  }
+  double n = static_cast<double>(state.iterations());
+  state.counters["ordinary_frame_us"] = n > 0 ? ordinary / n * 1e6 : 0;
+}
+BENCHMARK(BM_WaveSpawnFrame)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 }  // namespace
 

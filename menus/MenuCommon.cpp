@@ -1,7 +1,5 @@
 #include "menus/MenuCommon.h"
 
-#include <limits>
-
 #include "core/Player.h"
 #include "engine/Resources.h"
 
@@ -11,13 +9,6 @@ Player* Profile(const char* who) {
   Player* p = Player::instance.get();
   if (!p) engine::Log::Error(std::string(">>> ") + who + ": no player profile");
   return p;
-}
-
-void AddCapped(int& value, int amount) {
-  long long sum = static_cast<long long>(value) + amount;
-  if (sum > std::numeric_limits<int>::max()) sum = std::numeric_limits<int>::max();
-  if (sum < std::numeric_limits<int>::min()) sum = std::numeric_limits<int>::min();
-  value = static_cast<int>(sum);
 }
 
 bool TryToBuy(Player& player, int price, const char* what) {

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/Gains.h"
 #include "engine/Log.h"
 
 class Player;
@@ -17,7 +18,7 @@ namespace MenuCommon {
 Player* Profile(const char* who);
 
 // Adds a gain (coins, boosters, keys, points); the sum stays within the int range.
-void AddCapped(int& value, int amount);
+using Gains::AddCapped;
 
 // Player.TryToBuy for a price that comes from data: a negative price is
 // refused with an error line (it would otherwise pay the player).

@@ -62,6 +62,8 @@ Device& TheDevice() {
   return d;
 }
 
+std::atomic<bool> gMixWithoutDevice{true};
+
 std::mutex& MixerMutex() {
   static std::mutex m;
   return m;
@@ -123,6 +125,9 @@ void Audio::CloseDevice() {
 
 bool Audio::deviceOpen() { return TheDevice().id != 0; }
 
+void Audio::SetMixWithoutDevice(bool mix) { gMixWithoutDevice = mix; }
+bool Audio::mixWithoutDevice() { return gMixWithoutDevice; }
+
 void Audio::SetDefaultMixer(std::shared_ptr<AudioMixer> mixer) {
   std::lock_guard lock(MixerMutex());
   DefaultMixer() = std::move(mixer);
@@ -136,6 +141,7 @@ std::shared_ptr<AudioMixer> Audio::defaultMixer() {
 void Audio::Reset() {
   CloseDevice();
   SetDefaultMixer(nullptr);
+  SetMixWithoutDevice(true);
   AudioListener::volume = 1;
   AudioListener::pause = false;
   AudioClip::ClearCache();

@@ -27,12 +27,19 @@ class Audio {
   static void CloseDevice();
   static bool deviceOpen();
 
+  // Whether frames are mixed (and their levels measured) while no device is
+  // open; on by default. A headless game turns it off: nobody listens there,
+  // and the sources still move on exactly as they would.
+  static void SetMixWithoutDevice(bool mix);
+  static bool mixWithoutDevice();
+
   // The mixer whose groups sources without a mixer of their own send to.
   static void SetDefaultMixer(std::shared_ptr<AudioMixer> mixer);
   static std::shared_ptr<AudioMixer> defaultMixer();
 
-  // Back to the start state: no device, no default mixer, listener at full
-  // volume and not paused, no cached clips or mixers (tests).
+  // Back to the start state: no device, no default mixer, mixing without a
+  // device, listener at full volume and not paused, no cached clips or mixers
+  // (tests).
   static void Reset();
 
   // Used by the audio system: how many frames to mix now, given the frames the

@@ -1,5 +1,6 @@
 #include "engine/audio/AudioClip.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -24,19 +25,56 @@ std::map<std::string, std::shared_ptr<AudioClip>, std::less<>>& Cache() {
   return cache;
 }
 
-float Wave(const std::string& wave, double phase, uint32_t& noise) {
+enum class WaveKind { Sine, Square, Triangle, Saw, Noise, Silence, Unknown };
+
+WaveKind KindOf(const std::string& w) {
+  if (w == "sine") return WaveKind::Sine;
+  if (w == "square") return WaveKind::Square;
+  if (w == "triangle") return WaveKind::Triangle;
+  if (w == "saw") return WaveKind::Saw;
+  if (w == "noise") return WaveKind::Noise;
+  if (w == "silence") return WaveKind::Silence;
+  return WaveKind::Unknown;
+}
+
+float Wave(WaveKind wave, double phase, uint32_t& noise) {
   double frac = phase - std::floor(phase);
-  if (wave == "sine") return static_cast<float>(std::sin(2 * std::numbers::pi * frac));
-  if (wave == "square") return frac < 0.5 ? 1.f : -1.f;
-  if (wave == "triangle") return static_cast<float>(frac < 0.5 ? 4 * frac - 1 : 3 - 4 * frac);
-  if (wave == "saw") return static_cast<float>(2 * frac - 1);
+  switch (wave) {
+    case WaveKind::Sine: return static_cast<float>(std::sin(2 * std::numbers::pi * frac));
+    case WaveKind::Square: return frac < 0.5 ? 1.f : -1.f;
+    case WaveKind::Triangle: return static_cast<float>(frac < 0.5 ? 4 * frac - 1 : 3 - 4 * frac);
+    case WaveKind::Saw: return static_cast<float>(2 * frac - 1);
+    case WaveKind::Silence:
+    case WaveKind::Unknown: return 0.f;
+    case WaveKind::Noise: break;
+  }
   // noise: a small linear congruential source, the same burst for the same seed
   noise = noise * 1664525u + 1013904223u;
   return static_cast<float>((noise >> 8) & 0xFFFFFF) / 8388607.5f - 1.f;
 }
 
-bool KnownWave(const std::string& w) {
-  return w == "sine" || w == "square" || w == "triangle" || w == "saw" || w == "noise" || w == "silence";
+// Appends the samples of a valid tone.
+void Synthesise(const AudioClip::Tone& t, std::vector<float>& out) {
+  const WaveKind wave = KindOf(t.wave);
+  const size_t n = AudioClip::SampleCount(t);
+  const double f0 = t.frequency;
+  const double f1 = t.frequencyEnd < 0 ? f0 : t.frequencyEnd;
+  const double attack = t.attack * AudioClip::kSampleRate;
+  const double release = t.release * AudioClip::kSampleRate;
+  uint32_t noise = t.seed * 2654435761u + 1u;
+  double phase = 0;
+  // Grow geometrically: a melody appends note after note to one buffer.
+  if (out.capacity() < out.size() + n) out.reserve(std::max(out.size() + n, 2 * out.capacity()));
+  for (size_t i = 0; i < n; ++i) {
+    double progress = n > 1 ? static_cast<double>(i) / static_cast<double>(n - 1) : 0;
+    double env = 1;
+    if (attack > 0 && i < attack) env = std::min(env, i / attack);
+    if (release > 0 && n - i <= release) env = std::min(env, (n - 1 - i) / release);
+    if (t.decay > 0) env *= std::exp(-t.decay * static_cast<double>(i) / AudioClip::kSampleRate);
+    float s = wave == WaveKind::Silence ? 0.f : Wave(wave, phase, noise);
+    out.push_back(static_cast<float>(s * env * t.volume));
+    phase += (f0 + (f1 - f0) * progress) / AudioClip::kSampleRate;
+  }
 }
 
 float Number(const Json& j, const char* key, float fallback) {
@@ -64,16 +102,38 @@ AudioClip::Tone ToneFrom(const Json& j) {
   return t;
 }
 
+AudioClip::Tone ValidTone(const Json& j) {
+  AudioClip::Tone t = ToneFrom(j);
+  std::string why;
+  if (!AudioClip::Validate(t, &why)) throw std::runtime_error(why);
+  return t;
+}
+
 }  // namespace
 
-AudioClip::AudioClip(std::string name, std::vector<float> samples) : name_(std::move(name)), samples_(std::move(samples)) {}
+AudioClip::AudioClip(std::string name, std::vector<float> samples)
+    : name_(std::move(name)), sampleCount_(samples.size()), samples_(std::move(samples)) {
+  std::call_once(rendered_, [] {});
+}
 
-bool AudioClip::Render(const Tone& t, std::vector<float>& out, std::string* error) {
+AudioClip::AudioClip(std::string name, std::vector<Tone> tones) : name_(std::move(name)), tones_(std::move(tones)) {
+  for (const Tone& t : tones_) sampleCount_ += SampleCount(t);
+}
+
+const std::vector<float>& AudioClip::data() const {
+  std::call_once(rendered_, [this] {
+    samples_.reserve(sampleCount_);
+    for (const Tone& t : tones_) Synthesise(t, samples_);
+  });
+  return samples_;
+}
+
+bool AudioClip::Validate(const Tone& t, std::string* error) {
   auto fail = [&](const std::string& why) {
     if (error) *error = why;
     return false;
   };
-  if (!KnownWave(t.wave)) return fail("unknown wave '" + t.wave + "'");
+  if (KindOf(t.wave) == WaveKind::Unknown) return fail("unknown wave '" + t.wave + "'");
   if (!std::isfinite(t.duration) || t.duration < 0 || t.duration > kMaxDuration)
     return fail("duration out of range");
   if (!std::isfinite(t.frequency) || t.frequency < 0 || t.frequency > 24000) return fail("frequency out of range");
@@ -82,58 +142,43 @@ bool AudioClip::Render(const Tone& t, std::vector<float>& out, std::string* erro
   if (!std::isfinite(t.attack) || t.attack < 0 || !std::isfinite(t.release) || t.release < 0 ||
       !std::isfinite(t.decay) || t.decay < 0)
     return fail("envelope out of range");
+  return true;
+}
 
-  const size_t n = static_cast<size_t>(std::lround(t.duration * kSampleRate));
-  const double f0 = t.frequency;
-  const double f1 = t.frequencyEnd < 0 ? f0 : t.frequencyEnd;
-  const double attack = t.attack * kSampleRate;
-  const double release = t.release * kSampleRate;
-  uint32_t noise = t.seed * 2654435761u + 1u;
-  double phase = 0;
-  out.reserve(out.size() + n);
-  for (size_t i = 0; i < n; ++i) {
-    double progress = n > 1 ? static_cast<double>(i) / static_cast<double>(n - 1) : 0;
-    double env = 1;
-    if (attack > 0 && i < attack) env = std::min(env, i / attack);
-    if (release > 0 && n - i <= release) env = std::min(env, (n - 1 - i) / release);
-    if (t.decay > 0) env *= std::exp(-t.decay * static_cast<double>(i) / kSampleRate);
-    float s = t.wave == "silence" ? 0.f : Wave(t.wave, phase, noise);
-    out.push_back(static_cast<float>(s * env * t.volume));
-    phase += (f0 + (f1 - f0) * progress) / kSampleRate;
-  }
+size_t AudioClip::SampleCount(const Tone& t) { return static_cast<size_t>(std::lround(t.duration * kSampleRate)); }
+
+bool AudioClip::Render(const Tone& t, std::vector<float>& out, std::string* error) {
+  if (!Validate(t, error)) return false;
+  Synthesise(t, out);
   return true;
 }
 
 std::shared_ptr<AudioClip> AudioClip::Generate(std::string name, const Tone& tone) {
-  std::vector<float> samples;
   std::string error;
-  if (!Render(tone, samples, &error)) {
+  if (!Validate(tone, &error)) {
     Log::Error("Sound '" + name + "': " + error);
     return nullptr;
   }
-  return std::make_shared<AudioClip>(std::move(name), std::move(samples));
+  return std::make_shared<AudioClip>(std::move(name), std::vector<Tone>{tone});
 }
 
 std::shared_ptr<AudioClip> AudioClip::FromDescription(std::string name, const Json& d, std::string* error) {
-  std::vector<float> samples;
+  std::vector<Tone> tones;
   try {
     if (!d.is_object()) throw std::runtime_error("the document is not an object");
     if (auto notes = d.find("notes"); notes != d.end()) {
       if (!notes->is_array()) throw std::runtime_error("'notes' is not a list");
       if (notes->size() > kMaxNotes) throw std::runtime_error("too many notes");
-      for (const Json& note : *notes) {
-        std::string why;
-        if (!Render(ToneFrom(note), samples, &why)) throw std::runtime_error(why);
-      }
+      tones.reserve(notes->size());
+      for (const Json& note : *notes) tones.push_back(ValidTone(note));
     } else {
-      std::string why;
-      if (!Render(ToneFrom(d), samples, &why)) throw std::runtime_error(why);
+      tones.push_back(ValidTone(d));
     }
   } catch (const std::exception& e) {
     if (error) *error = e.what();
     return nullptr;
   }
-  return std::make_shared<AudioClip>(std::move(name), std::move(samples));
+  return std::make_shared<AudioClip>(std::move(name), std::move(tones));
 }
 
 std::shared_ptr<AudioClip> AudioClip::Load(std::string_view path) {

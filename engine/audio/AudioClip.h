@@ -6,6 +6,7 @@
 // clip by that path ("footstep", "ui/click").
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,14 +32,23 @@ class AudioClip {
     unsigned seed = 1;          // noise source
   };
 
+  // A clip of ready samples.
   AudioClip(std::string name, std::vector<float> samples);
+  // A clip of valid tones (see Validate), synthesised when its samples are first
+  // needed: a clip that is loaded but never heard costs no synthesis.
+  AudioClip(std::string name, std::vector<Tone> tones);
 
   const std::string& name() const { return name_; }
-  const std::vector<float>& data() const { return samples_; }
-  size_t samples() const { return samples_.size(); }
+  // The samples; the first call synthesises them (any thread).
+  const std::vector<float>& data() const;
+  size_t samples() const { return sampleCount_; }
   int frequency() const { return kSampleRate; }
-  float length() const { return static_cast<float>(samples_.size()) / kSampleRate; }
+  float length() const { return static_cast<float>(sampleCount_) / kSampleRate; }
 
+  // False (and the reason) when the tone is not valid.
+  static bool Validate(const Tone& tone, std::string* error = nullptr);
+  // How many samples a tone gives.
+  static size_t SampleCount(const Tone& tone);
   // Appends a tone's samples; false (and the reason) when the tone is not valid.
   static bool Render(const Tone& tone, std::vector<float>& out, std::string* error = nullptr);
   static std::shared_ptr<AudioClip> Generate(std::string name, const Tone& tone);
@@ -52,7 +62,10 @@ class AudioClip {
 
  private:
   std::string name_;
-  std::vector<float> samples_;
+  size_t sampleCount_ = 0;
+  std::vector<Tone> tones_;  // what is still to synthesise
+  mutable std::once_flag rendered_;
+  mutable std::vector<float> samples_;
 };
 
 using AudioClipPtr = std::shared_ptr<AudioClip>;

@@ -87,38 +87,41 @@ void AudioSource::MixInto(float* out, size_t frames) {
   const float gain = (mute || !out || !(volume > 0)) ? 0.f : std::min(volume, 1.f);
   const bool audible = gain > 0;
 
+  // Silent, only the positions move: the samples are not even synthesised.
   if (active_ && playing_) {
-    const auto& data = playing_->data();
+    const size_t length = playing_->samples();
+    const float* data = audible ? playing_->data().data() : nullptr;
     size_t done = 0;
     while (done < frames && active_) {
-      if (position_ >= data.size()) {
-        if (loop && !data.empty()) {
+      if (position_ >= length) {
+        if (loop && length > 0) {
           position_ = 0;
         } else {
           active_ = false;
           break;
         }
       }
-      size_t n = std::min(frames - done, data.size() - position_);
+      size_t n = std::min(frames - done, length - position_);
       if (audible) {
         for (size_t i = 0; i < n; ++i) out[done + i] += data[position_ + i] * gain;
       }
       position_ += n;
       done += n;
     }
-    if (!loop && position_ >= data.size()) active_ = false;
+    if (!loop && position_ >= length) active_ = false;
   }
 
   for (Voice& v : oneShots_) {
-    const auto& data = v.clip->data();
-    size_t n = std::min(frames, data.size() - std::min(v.position, data.size()));
+    const size_t length = v.clip->samples();
+    size_t n = std::min(frames, length - std::min(v.position, length));
     if (audible) {
+      const float* data = v.clip->data().data();
       const float g = gain * v.scale;
       for (size_t i = 0; i < n; ++i) out[i] += data[v.position + i] * g;
     }
     v.position += n;
   }
-  std::erase_if(oneShots_, [](const Voice& v) { return v.position >= v.clip->data().size(); });
+  std::erase_if(oneShots_, [](const Voice& v) { return v.position >= v.clip->samples(); });
 
   size_t n = std::min(frames, stream_.size());
   if (audible) {

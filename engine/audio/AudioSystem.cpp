@@ -50,17 +50,34 @@ void AudioSystem::EndFrame() {
 
 void AudioSystem::Mix(size_t frames) {
   frames = std::min(frames, kMaxBlock);
-  block_.assign(frames, 0.f);
   std::erase_if(sources_, [](const Ref<AudioSource>& s) { return !s; });
+  const bool paused = AudioListener::pause;
+  // A copy: a source's sound never destroys objects, but keep the walk safe anyway.
+  walk_.assign(sources_.begin(), sources_.end());
 
+  if (!Audio::deviceOpen() && !Audio::mixWithoutDevice()) {
+    // Nothing listens: the sources move on as they would, and nothing is summed.
+    block_.clear();
+    outputLevel_ = {};
+    for (auto& ref : walk_) {
+      AudioSource* s = ref.get();
+      if (!s || !s->isActiveAndEnabled() || paused) continue;
+      s->MixInto(nullptr, frames);
+    }
+    walk_.clear();
+    framesMixed_ += frames;
+    return;
+  }
+
+  block_.assign(frames, 0.f);
   // Every mixer fed so far gets a block, so its levels fall back to silence.
   std::erase_if(mixers_, [](const std::weak_ptr<AudioMixer>& m) { return m.expired(); });
-  std::vector<std::shared_ptr<AudioMixer>> live;
+  live_.clear();
   auto use = [&](const std::shared_ptr<AudioMixer>& m) {
-    for (auto& l : live) {
+    for (auto& l : live_) {
       if (l == m) return;
     }
-    live.push_back(m);
+    live_.push_back(m);
     m->BeginBlock(frames);
     bool known = std::any_of(mixers_.begin(), mixers_.end(), [&](auto& w) { return w.lock() == m; });
     if (!known) mixers_.push_back(m);
@@ -70,10 +87,7 @@ void AudioSystem::Mix(size_t frames) {
   }
   if (auto d = Audio::defaultMixer()) use(d);
 
-  const bool paused = AudioListener::pause;
-  // A copy: a source's sound never destroys objects, but keep the walk safe anyway.
-  std::vector<Ref<AudioSource>> sources = sources_;
-  for (auto& ref : sources) {
+  for (auto& ref : walk_) {
     AudioSource* s = ref.get();
     if (!s || !s->isActiveAndEnabled()) continue;
     if (paused) continue;
@@ -88,7 +102,9 @@ void AudioSystem::Mix(size_t frames) {
     }
     s->MixInto(out, frames);
   }
-  for (auto& m : live) m->EndBlock(block_.data(), frames);
+  walk_.clear();
+  for (auto& m : live_) m->EndBlock(block_.data(), frames);
+  live_.clear();
 
   const float v = AudioListener::volume;
   const float listener = paused || !(v > 0) ? 0.f : std::min(v, 1.f);

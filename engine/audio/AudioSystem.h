@@ -2,7 +2,8 @@
 // Mixes every active audio source once per frame, at the end of the frame:
 // sources into their mixer groups, groups up their tree, the roots and the
 // sources without a group into the output, scaled by the listener volume. The
-// last block and its levels stay readable.
+// last block and its levels stay readable. With no device and no mixing asked
+// for without one (Audio::SetMixWithoutDevice), the sources only move on.
 
 #include <memory>
 #include <vector>
@@ -35,6 +36,8 @@ class AudioSystem : public EngineSystem {
   std::vector<Ref<AudioSource>> sources_;
   std::vector<std::weak_ptr<AudioMixer>> mixers_;  // every mixer fed so far
   std::vector<float> block_;
+  std::vector<Ref<AudioSource>> walk_;               // scratch of one block
+  std::vector<std::shared_ptr<AudioMixer>> live_;    // scratch: the mixers fed this block
   AudioLevel outputLevel_;
   double carry_ = 0;  // fractional frames left from earlier frames
   size_t framesMixed_ = 0;

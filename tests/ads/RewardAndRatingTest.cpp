@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <limits>
 
 #include <nlohmann/json.hpp>
 
@@ -66,6 +67,12 @@ TEST_F(RewardAndRatingTest, TheRewardButtonPays200CoinsSavedAtOnceOnEitherNetwor
   button->ShowRewardAd();
   EXPECT_EQ(profile->data.playerData.cash, cash + 400);
   EXPECT_EQ(SavedCash(), cash + 400);
+
+  // Near the top of the int range the balance stops at its largest value.
+  profile->data.playerData.cash = 2147483600;
+  button->ShowRewardAd();
+  EXPECT_EQ(profile->data.playerData.cash, std::numeric_limits<int>::max());
+  EXPECT_EQ(SavedCash(), std::numeric_limits<int>::max());
 }
 
 TEST_F(RewardAndRatingTest, AnalyticsStartAndButtonEvents) {

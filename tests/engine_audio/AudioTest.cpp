@@ -278,6 +278,75 @@ TEST_F(AudioTest, GeneratedTonesHaveTheirLengthLevelAndSequence) {
   EXPECT_EQ(again->data()[500], melody->data()[7200 + 500]);  // the same burst for the same seed
 }
 
+TEST_F(AudioTest, ClipsSynthesisedOnFirstUseMatchTheToneByTone) {
+  const Json tune = Json::parse(R"({"notes": [
+      {"wave": "sine", "frequency": 440, "frequencyEnd": 880, "duration": 0.05, "decay": 3},
+      {"wave": "square", "frequency": 220, "duration": 0.02}, {"wave": "saw", "duration": 0.03, "attack": 0.01},
+      {"wave": "noise", "duration": 0.02, "seed": 3}, {"wave": "silence", "duration": 0.01}]})");
+  std::vector<float> expected;
+  for (const Json& note : tune["notes"]) {
+    AudioClip::Tone t;
+    t.wave = note["wave"].get<std::string>();
+    t.frequency = note.value("frequency", t.frequency);
+    t.frequencyEnd = note.value("frequencyEnd", t.frequencyEnd);
+    t.duration = note.value("duration", t.duration);
+    t.attack = note.value("attack", t.attack);
+    t.decay = note.value("decay", t.decay);
+    t.seed = note.value("seed", t.seed);
+    ASSERT_TRUE(AudioClip::Render(t, expected));
+  }
+  auto clip = AudioClip::FromDescription("tune", tune, nullptr);
+  ASSERT_TRUE(clip);
+  EXPECT_EQ(clip->samples(), expected.size());  // known before any synthesis
+  EXPECT_FLOAT_EQ(clip->length(), 0.13f);
+  EXPECT_EQ(clip->data(), expected);
+
+  // A bad note anywhere refuses the whole clip, with the first fault found.
+  std::string error;
+  EXPECT_FALSE(AudioClip::FromDescription("bad", Json::parse(R"({"notes": [{"wave": "sine"},
+      {"wave": "organ"}, {"duration": "long"}]})"), &error));
+  EXPECT_EQ(error, "unknown wave 'organ'");
+}
+
+TEST_F(AudioTest, WithoutMixingTheSourcesMoveOnExactlyAsTheyWould) {
+  struct Seen {
+    float time;
+    bool playing;
+    size_t shots, queued;
+    bool operator==(const Seen&) const = default;
+  };
+  auto run = [&](bool mix) {
+    Audio::SetMixWithoutDevice(mix);
+    AudioSource* looping = MakeSource(Flat(0.5f, 0.05f));
+    looping->loop = true;
+    looping->Play();
+    AudioSource* once = MakeSource(Flat(0.5f, 0.07f));
+    once->Play();
+    once->PlayOneShot(Flat(0.2f, 0.03f));
+    std::vector<float> voice(2000, 0.1f);
+    once->PushSamples(voice.data(), voice.size());
+    AudioSource* paused = MakeSource(Flat(0.5f, 1));
+    paused->Play();
+    std::vector<Seen> seen;
+    for (int frame = 0; frame < 8; ++frame) {
+      if (frame == 2) paused->Pause();
+      if (frame == 5) paused->UnPause();
+      world->Step(1.f / 60);
+      for (AudioSource* s : {looping, once, paused})
+        seen.push_back({s->time(), s->isPlaying(), s->oneShotCount(), s->queuedSamples()});
+    }
+    for (AudioSource* s : {looping, once, paused}) world->Destroy(s->gameObject());
+    world->Step(1.f / 60);
+    return seen;
+  };
+  std::vector<Seen> mixed = run(true);
+  std::vector<Seen> unmixed = run(false);
+  EXPECT_TRUE(mixed == unmixed);
+  EXPECT_EQ(Peak(), 0.f);  // nothing was summed
+  EXPECT_TRUE(audio().lastBlock().empty());
+  Audio::SetMixWithoutDevice(true);
+}
+
 TEST_F(AudioTest, PushedSamplesPlayOnceAtTheSourceVolume) {
   AudioSource* s = MakeSource(nullptr);
   s->volume = 0.5f;
