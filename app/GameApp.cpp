@@ -20,6 +20,7 @@
 #include "engine/Resources.h"
 #include "engine/Settings.h"
 #include "engine/World.h"
+#include "engine/render/DesktopLinks.h"
 
 namespace fs = std::filesystem;
 
@@ -173,6 +174,9 @@ int GameApp::Run(const GameOptions& options) {
     } else {
       engine::Audio::SetMixWithoutDevice(false);  // no device, nobody listens
     }
+    // Links open with the desktop's opener in the window; headless they are only recorded.
+    engine::Application::SetUrlHandler(window ? engine::Application::UrlHandler(engine::render::OpenLinkOnDesktop)
+                                              : engine::Application::RecordingUrlHandler());
     world.persistentDataPath = dataDir;
     engine::Settings::Load(engine::Resources::AssetsRoot(), dataDir);
     unsigned seed = StartSeed(options);
@@ -202,6 +206,7 @@ int GameApp::Run(const GameOptions& options) {
     if (script.failed()) status = 1;
     SaveManager::Flush();
     Services::ResetAll();
+    engine::Application::SetUrlHandler(nullptr);
   }
   SaveManager::Flush();
   // Background work of the platform stand-ins ends before the process does.

@@ -4,10 +4,15 @@
 //   drag PATH DX DY N     (pixels, y up, over N frames)
 //   joystick X Y          joystick release
 //   key NAME              type TEXT...
+//   wait-tappable PATH [TIMEOUT]   until a touch at PATH's centre reaches it
+//                                  (nothing covers it, it has come into place)
 
 #include "app/ScriptRunner.h"
+#include "engine/Transform.h"
 #include "engine/World.h"
 #include "engine/ui/InputSimulator.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UISystem.h"
 
 namespace {
 
@@ -26,7 +31,24 @@ ScriptRunner::Result OnWidget(const Args& a, const char* usage, bool (InputSimul
   return AfterFrames(1);
 }
 
+// A touch at the widget's centre would land on it or on one of its children.
+bool TouchReaches(const std::string& path) {
+  engine::GameObject* o = World::Current()->Find(path);
+  auto* r = o ? o->GetComponent<engine::RectTransform>() : nullptr;
+  if (!r) return false;
+  engine::GameObject* hit = engine::UISystem::Get().Raycast(r->ScreenCenter());
+  return hit && (hit == o || hit->transform()->IsChildOf(r->transform()));
+}
+
 const bool registered = [] {
+  ScriptRunner::RegisterCommand("wait-tappable", [](ScriptRunner& runner, const Args& a) {
+    float timeout = 0;
+    if (a.empty() || !ScriptRunner::ParseTimeout(a, 1, timeout))
+      return ScriptRunner::Fail("usage: wait-tappable PATH [TIMEOUT]");
+    std::string path = a[0];
+    return ScriptRunner::WaitWithin(runner, "'" + path + "' coming into reach", timeout,
+                                    [path] { return TouchReaches(path); });
+  });
   ScriptRunner::RegisterCommand("tap", [](ScriptRunner&, const Args& a) {
     return OnWidget(a, "usage: tap PATH", &InputSimulator::Tap);
   });

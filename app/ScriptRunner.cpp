@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 #include "engine/Log.h"
 #include "engine/Text.h"
+#include "engine/World.h"
 
 std::map<std::string, ScriptRunner::Handler>& ScriptRunner::Commands() {
   static std::map<std::string, Handler> commands;
@@ -43,6 +45,26 @@ void ScriptRunner::LoadText(const std::string& text) {
   }
 }
 
+ScriptRunner::Result ScriptRunner::WaitWithin(ScriptRunner& runner, std::string what, float timeoutSeconds,
+                                              std::function<bool()> done) {
+  double deadline = engine::World::Current()->unscaledTime() + timeoutSeconds;
+  ScriptRunner* r = &runner;
+  return WaitFor([what = std::move(what), deadline, r, done = std::move(done)] {
+    if (done()) return true;
+    if (engine::World::Current()->unscaledTime() > deadline) {
+      r->RequestQuit();
+      throw std::runtime_error(what + " did not happen in time");
+    }
+    return false;
+  });
+}
+
+bool ScriptRunner::ParseTimeout(const Args& a, size_t at, float& timeout) {
+  timeout = 30;
+  if (a.size() > at + 1) return false;
+  return a.size() == at || (ParseFloat(a[at], timeout) && timeout > 0);
+}
+
 bool ScriptRunner::ParseFloat(const std::string& s, float& out) {
   try {
     size_t used = 0;
@@ -76,6 +98,7 @@ void ScriptRunner::Tick() {
       }
       if (!done) return;
       waiting_ = nullptr;
+      continue;  // a wait that failed may have stopped the run
     }
     if (next_ >= lines_.size()) return;
     auto [number, line] = lines_[next_++];

@@ -48,6 +48,12 @@ class ScriptRunner {
   static Result Ok() { return {}; }
   static Result Fail(std::string error) { return {false, std::move(error), nullptr}; }
   static Result WaitFor(std::function<bool()> until) { return {true, "", std::move(until)}; }
+  // Waits until done() holds; past timeoutSeconds of real time it fails the
+  // script ("<what> did not happen in time") and stops the game.
+  static Result WaitWithin(ScriptRunner& runner, std::string what, float timeoutSeconds, std::function<bool()> done);
+  // An optional "[TIMEOUT]" argument at index `at` (30 s when absent); false
+  // when it is malformed or more arguments follow.
+  static bool ParseTimeout(const Args& a, size_t at, float& timeout);
   static bool ParseFloat(const std::string& s, float& out);
   static bool ParseInt(const std::string& s, int& out);
 

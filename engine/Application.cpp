@@ -9,8 +9,8 @@
 namespace engine {
 
 namespace {
-std::function<void(const std::string&)>& UrlHandler() {
-  static std::function<void(const std::string&)> handler;
+Application::UrlHandler& InstalledUrlHandler() {
+  static Application::UrlHandler handler;
   return handler;
 }
 std::vector<std::string>& Opened() {
@@ -43,14 +43,51 @@ void Application::Quit() {
 }
 bool Application::quitRequested() { return World::Current() && World::Current()->quitRequested; }
 
-void Application::OpenURL(const std::string& url) {
+bool Application::OpenURL(const std::string& url) {
   Log::Info("Open URL: " + url);
-  Opened().push_back(url);
-  if (UrlHandler()) UrlHandler()(url);
+  const UrlHandler& handler = InstalledUrlHandler();
+  if (!handler) {
+    Log::Error("The link cannot open: nothing opens links in this run (" + url + ")");
+    return false;
+  }
+  if (!handler(url)) {
+    Log::Error("The link did not open: " + url);
+    return false;
+  }
+  return true;
 }
-void Application::SetUrlHandler(std::function<void(const std::string&)> handler) { UrlHandler() = std::move(handler); }
+void Application::SetUrlHandler(UrlHandler handler) { InstalledUrlHandler() = std::move(handler); }
+Application::UrlHandler Application::RecordingUrlHandler() {
+  return [](const std::string& url) {
+    Opened().push_back(url);
+    return true;
+  };
+}
 const std::vector<std::string>& Application::OpenedUrls() { return Opened(); }
 void Application::ClearOpenedUrls() { Opened().clear(); }
+
+std::string Application::UrlScheme(const std::string& url) {
+  for (char c : url) {
+    if (static_cast<unsigned char>(c) <= ' ' || c == '\x7f') return {};
+  }
+  size_t colon = url.find(':');
+  if (colon == 0 || colon == std::string::npos || colon + 1 >= url.size()) return {};
+  std::string scheme;
+  for (size_t i = 0; i < colon; ++i) {
+    char c = url[i];
+    bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    bool later = (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+    if (!letter && !(i > 0 && later)) return {};
+    scheme += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  }
+  return scheme;
+}
+
+bool Application::IsWebLink(const std::string& url) {
+  std::string scheme = UrlScheme(url);
+  if (scheme != "http" && scheme != "https") return false;
+  return url.compare(scheme.size(), 3, "://") == 0 && url.size() > scheme.size() + 3;
+}
 
 void MainThread::Post(std::function<void()> job) {
   std::shared_ptr<JobQueue> queue;

@@ -20,11 +20,24 @@ class Application {
   static void SetTargetFrameRate(int fps);
   static void Quit();
   static bool quitRequested();
-  // Opens a link with the desktop's handler when one is set; always logged.
-  static void OpenURL(const std::string& url);
-  static void SetUrlHandler(std::function<void(const std::string&)> handler);
+  // What hands a link on to something that opens it; true when it did.
+  using UrlHandler = std::function<bool(const std::string&)>;
+  // Opens a link with the installed handler (the app installs one: the
+  // desktop's opener in the window, a recorder headless). Logged; false, with
+  // an error line, when no handler is installed or it could not open the link.
+  static bool OpenURL(const std::string& url);
+  static void SetUrlHandler(UrlHandler handler);
+  // The handler of headless runs and tests: it keeps every link it is given in
+  // OpenedUrls() and reports it opened.
+  static UrlHandler RecordingUrlHandler();
   static const std::vector<std::string>& OpenedUrls();
   static void ClearOpenedUrls();
+  // The scheme of a link ("https", "mailto"), lower-cased; empty when the text
+  // is no well-formed link: no scheme, nothing after it, or a blank or control
+  // character anywhere.
+  static std::string UrlScheme(const std::string& url);
+  // A well-formed web address: "http://" or "https://" (any case) and more.
+  static bool IsWebLink(const std::string& url);
 };
 
 // Queues an action for the main thread; safe from any thread.

@@ -33,21 +33,6 @@ void GiftManager::Start() {
   }
 }
 
-bool GiftManager::IsWebLink(const std::string& link) {
-  auto starts = [&](const char* prefix) {
-    std::string p = prefix;
-    if (link.size() <= p.size()) return false;
-    for (size_t i = 0; i < p.size(); ++i) {
-      if (std::tolower(static_cast<unsigned char>(link[i])) != p[i]) return false;
-    }
-    return true;
-  };
-  for (char c : link) {
-    if (static_cast<unsigned char>(c) <= ' ' || c == '\x7f') return false;
-  }
-  return starts("https://") || starts("http://");
-}
-
 void GiftManager::OpenLink(int linkid) {
   Player* p = MenuCommon::Profile("OpenLink");
   if (!p) return;
@@ -60,11 +45,14 @@ void GiftManager::OpenLink(int linkid) {
   Tasks& task = (*saved)[static_cast<size_t>(linkid)];
   // The link comes from the save file: only a web address is handed on, and a
   // gift whose link cannot be opened is not paid.
-  if (!IsWebLink(task.link)) {
+  if (!engine::Application::IsWebLink(task.link)) {
     engine::Log::Error(engine::Cat(">>> OpenLink: gift ", linkid, " has no web link; nothing is opened or paid"));
     return;
   }
-  engine::Application::OpenURL(task.link);
+  if (!engine::Application::OpenURL(task.link)) {
+    engine::Log::Error(engine::Cat(">>> OpenLink: the link of gift ", linkid, " did not open; nothing is paid"));
+    return;
+  }
   if (task.isActive) {
     MenuCommon::AddCapped(p->data.playerData.cash, task.reward);
     task.isActive = false;

@@ -21,9 +21,7 @@ class GiftManager : public engine::Component {
   void Awake() override;
   // Seeds the saved list and hides the cards of paid gifts.
   void Start() override;
-  // Button of gift card linkid: opens its link and pays it the first time.
+  // Button of gift card linkid: opens its link (only a web address, http or
+  // https) and pays it the first time the link opens.
   void OpenLink(int linkid);
-
-  // Links open only as web addresses (http or https).
-  static bool IsWebLink(const std::string& link);
 };

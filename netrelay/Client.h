@@ -147,6 +147,9 @@ class Client : public std::enable_shared_from_this<Client> {
   bool TransferOwnership(NetworkView& view, int actorNumber);
   NetworkView* FindView(int viewId) const;
   std::vector<NetworkView*> Views() const;
+  // The room's networked creations as this client knows them (the room's
+  // cache at the join, then every creation and destruction since).
+  std::vector<Creation> RoomCreations() const;
 
   // ---- observed state
   int serializationRate = 10;  // states per second of every view this client controls

@@ -384,6 +384,16 @@ bool Client::OnPlayerLeft(Reader& r) {
     it->second.isInactive = true;
   } else {
     room_.players.erase(it);
+    // As the server does: what the player owned is the master's to control now.
+    for (auto& [id, creation] : creations_) {
+      if (creation.owner == actor) creation.owner = 0;
+    }
+    for (auto& [id, owner] : sceneOwners_) {
+      if (owner == actor) owner = 0;
+    }
+    for (NetworkView* v : Views()) {
+      if (!v->IsSceneView() && v->OwnerActorNumber() == actor) v->SetOwner(0);
+    }
   }
   Notify([&](Callbacks& c) { c.OnPlayerLeftRoom(record); });
   return true;

@@ -69,6 +69,12 @@ std::vector<NetworkView*> Client::Views() const {
   return out;
 }
 
+std::vector<Creation> Client::RoomCreations() const {
+  std::vector<Creation> out;
+  for (const auto& [id, c] : creations_) out.push_back(c);
+  return out;
+}
+
 int Client::SceneViewOwner(int viewId) const {
   auto it = sceneOwners_.find(viewId);
   return it == sceneOwners_.end() ? 0 : it->second;

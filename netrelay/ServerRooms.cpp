@@ -458,13 +458,23 @@ void Server::Impl::RemovePlayer(ServerRoom& room, int actor, bool becomeInactive
         if (room.cache[i].creator == actor) DestroyCreation(room, i, 0);
       }
     }
+    // What the player owned and leaves behind has no owner now: the master
+    // controls it (every client does the same when it hears of the leave).
+    for (auto& [id, view] : room.views) {
+      if (view.owner == actor) view.owner = 0;
+    }
+    for (auto& creation : room.cache) {
+      if (creation.owner == actor) creation.owner = 0;
+    }
     FreeBlocksOfDeparted(room);
   }
+  // A departing master's successor hears of its role first, so it already is
+  // the room's authority when it handles the leave (and removes the avatar).
+  if (room.master == actor) ElectMaster(room);
   MessageWriter m(Msg::PlayerLeft);
   m.I32(actor);
   m.Bool(becomeInactive);
   SendPacketToMany(Peers(room), kChannelReliable, m.Finish());
-  if (room.master == actor) ElectMaster(room);
   statsDirty = true;
   roomListDirty.insert(room.lobby);
 }

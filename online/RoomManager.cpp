@@ -225,6 +225,10 @@ void RoomManager::OnPlayerLeftRoom(const netrelay::Player& player) {
     BaseGameFlow* flow = BaseGameFlow::current.get();
     if (PlayerController* avatar = flow ? flow->GetPlayerByActor(player.actorNumber) : nullptr) {
       flow->DeletePlayer(avatar);
+    } else if (IsControllingRoom()) {
+      // Its avatar may have come with the same messages and not registered yet:
+      // left without an owner, it goes in the master's clean-up a frame later.
+      StartCoroutine(DeleteMissingPlayersNextFrame());
     }
   }
   if (RoomView::current) RoomView::current->SetPlayerCountView(AllPlayersCount());

@@ -210,7 +210,7 @@ TEST_F(ShopPanelsTest, TheGiftListIsSeededOnceAndPaidCardsStayHidden) {
   EXPECT_EQ(engine::Application::OpenedUrls().back(), "https://a.example/open");
 }
 
-TEST_F(ShopPanelsTest, GiftsOutsideTheListOrWithoutAWebLinkOpenAndPayNothing) {
+TEST_F(ShopPanelsTest, GiftsOutsideTheListWithoutAWebLinkOrWhoseLinkDoesNotOpenPayNothing) {
   GiftManager* gifts = SpawnGifts({Gift("file:///etc/passwd", 50), Gift("https://a.example/ok", 10)});
   gifts->OpenLink(0);
   gifts->OpenLink(5);
@@ -218,9 +218,22 @@ TEST_F(ShopPanelsTest, GiftsOutsideTheListOrWithoutAWebLinkOpenAndPayNothing) {
   EXPECT_EQ(cash(), 0);
   EXPECT_TRUE(engine::Application::OpenedUrls().empty());
   EXPECT_TRUE((*data().taskList)[0].isActive);
-  EXPECT_FALSE(GiftManager::IsWebLink("https://"));
-  EXPECT_FALSE(GiftManager::IsWebLink("https://a.example/x y"));
-  EXPECT_TRUE(GiftManager::IsWebLink("HTTPS://a.example/"));
+
+  // A web link that does not open (no opener in this run, or the opener
+  // refused it) pays nothing and leaves the gift to collect.
+  for (bool opener : {false, true}) {
+    SCOPED_TRACE(opener ? "the opener refuses" : "no opener");
+    engine::Application::SetUrlHandler(
+        opener ? engine::Application::UrlHandler([](const std::string&) { return false; }) : nullptr);
+    gifts->OpenLink(1);
+    EXPECT_EQ(cash(), 0);
+    EXPECT_TRUE((*data().taskList)[1].isActive);
+    EXPECT_TRUE(Shown("Gifts/Card1"));
+    EXPECT_TRUE(log->Contains(">>> OpenLink: the link of gift 1 did not open; nothing is paid", engine::LogLevel::Error));
+  }
+  EXPECT_FALSE(engine::Application::IsWebLink("https://"));
+  EXPECT_FALSE(engine::Application::IsWebLink("https://a.example/x y"));
+  EXPECT_TRUE(engine::Application::IsWebLink("HTTPS://a.example/"));
 }
 
 TEST_F(ShopPanelsTest, PromoCodesAreTrimmedCaseBlindAndRedeemedOnce) {

@@ -152,7 +152,8 @@ TEST_F(RoomTest, MasterHandsOverWhenTheMasterLeavesAndOnRequest) {
   ASSERT_TRUE(a->LeaveRoom());
   ASSERT_TRUE(PumpUntil([&] { return b.notices->Has("Master 2") && c.notices->Has("Master 2"); }));
   EXPECT_TRUE(b->IsMasterClient());
-  EXPECT_TRUE(b.notices->Has("PlayerLeft 1")) << "a leave for good, not inactive";
+  EXPECT_TRUE(b.notices->InOrder({"Master 2", "PlayerLeft 1"}))
+      << "a leave for good, not inactive, heard after the new master";
   // After a room, the client is back on the master server.
   ASSERT_TRUE(PumpUntil([&] { return !a->InRoom(); }));
   EXPECT_TRUE(a.notices->InOrder({"LeftRoom", "ConnectedToMaster"}));
@@ -217,6 +218,11 @@ TEST_F(RoomTest, RejoinWithinTheTimeToLiveKeepsTheActorAndItsObjects) {
   serverNow += 10001;
   ASSERT_TRUE(PumpUntil([&] { return a.notices->Has("PlayerLeft 2"); }));
   EXPECT_TRUE(copyOnA) << "clean-up on leave is off: the room keeps the object";
+  EXPECT_EQ(ViewOn(a, viewId)->OwnerActorNumber(), 0) << "left behind without an owner";
+  TestClient late = NewClient("LATE");
+  JoinRoom(late, "room1");
+  ASSERT_TRUE(PumpUntil([&] { return ViewOn(late, viewId) != nullptr; }));
+  EXPECT_EQ(ViewOn(late, viewId)->OwnerActorNumber(), 0);
   ASSERT_TRUE(b->ReconnectAndRejoin());
   ASSERT_TRUE(PumpUntil([&] { return b.notices->Has("JoinRoomFailed " + std::to_string(ErrorCode::RejoinRefused)); }));
   EXPECT_FALSE(b->InRoom());

@@ -1,6 +1,7 @@
 // The master's clean-up of avatars: after a master switch in the open world
 // an avatar whose creator no longer owns it goes; an avatar that arrives in
-// the same frame as another player's entry is not taken for a missing one.
+// the same frame as another player's entry is not taken for a missing one; an
+// avatar that arrives together with its player's leave goes all the same.
 
 #include <gtest/gtest.h>
 
@@ -57,6 +58,21 @@ TEST_F(MissingPlayersTest, AnAvatarArrivingWithAnotherPlayersEntryIsKept) {
   EXPECT_NE(AvatarOfView(second), nullptr);
   EXPECT_FALSE(Destroyed(charlie, second));
   EXPECT_EQ(BaseGameFlow::current->Players().size(), 3u);
+}
+
+TEST_F(MissingPlayersTest, AnAvatarArrivingWithItsPlayersLeaveGoes) {
+  RemotePlayer& charlie = NewRemote("CHARLIE");
+  Network::SetMessageQueueRunning(false);  // as during a scene load
+  charlie.JoinRoom(RoomName());
+  ASSERT_TRUE(PumpUntil([&] { return charlie.inRoom && !charlie.viewIdBlocks.empty(); }));
+  int ghost = charlie.Instantiate("Agents/Scout", {-3, 0, -3});
+  charlie.LeaveRoom();
+  ASSERT_TRUE(PumpUntil([&] { return !charlie.inRoom; }));
+  PumpSeconds(0.2f);
+  Network::SetMessageQueueRunning(true);
+  ASSERT_TRUE(PumpUntil([&] { return Destroyed(*bravo, ghost); })) << "the master removes it for everybody";
+  EXPECT_EQ(AvatarOfView(ghost), nullptr);
+  EXPECT_NE(AvatarOfView(bravoView), nullptr);
 }
 
 }  // namespace

@@ -33,10 +33,15 @@ void TestWorld::SetUp() {
   world = std::make_unique<engine::World>();
   world->persistentDataPath = dataDir.string();
   engine::Random::InitState(12345u);
+  // As in a headless run: links are recorded, not opened.
+  engine::Application::SetUrlHandler(engine::Application::RecordingUrlHandler());
+  engine::Application::ClearOpenedUrls();
 }
 
 void TestWorld::TearDown() {
   world.reset();
+  engine::Application::SetUrlHandler(nullptr);
+  engine::Application::ClearOpenedUrls();
   engine::Clock::Reset();
   engine::Resources::SetAssetsRoot(previousAssets_);
   engine::Log::ClearSinks();
