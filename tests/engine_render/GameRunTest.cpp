@@ -161,4 +161,44 @@ TEST_F(GameRun, ALevelShowsTheCharacterAndTheControls) {
   EXPECT_GT(blue, 150) << "the character's blue";
 }
 
+// A scripted run in the window shows the ads a player would see: the stand-in's
+// overlay covers the menu after PLAY, and closes by itself, since a script has
+// no finger for its close button, so the mission still starts.
+TEST_F(GameRun, AScriptedWindowRunDrawsTheAdAndTheAdClosesByItself) {
+  fs::path shot = dataDir / "ad.png", out = dataDir / "out.txt";
+  fs::path script = dataDir / "ad.script";
+  std::ofstream(script) << "wait-scene Main 10\nwait 3\ntap AgentLevelManager/Card/PlayButton\nwait 1\n"
+                        << "screenshot " << shot.string() << "\nwait 6\necho after the ad\n";
+  // The ads load within a few frames, however slowly the window draws.
+  fs::create_directories(dataDir / "save");
+  std::ofstream(dataDir / "save" / "settings.json")
+      << R"({"ads.primary.initDelayFrames": 0, "ads.primary.loadDelayFrames": 1, "ads.primary.fillRate": 1,
+         "ads.primary.appOpen.fillRate": 0})";
+  int status = RunGame({"--data-dir", (dataDir / "save").string(), "--window-size", "1280x720", "--script",
+                        script.string()},
+                       out);
+  std::string log = ReadAll(out);
+  ASSERT_EQ(status, 0) << log;
+  auto image = engine::render::ReadPng(shot.string());
+  ASSERT_EQ(image.width, 1280) << log;
+
+  // The overlay's dark panel over the whole screen, its yellow "AD" above the middle.
+  Rgb corner = render_tests::At(image, {20, 700});
+  EXPECT_TRUE(corner.r < 30 && corner.g < 30 && corner.b < 40) << corner.r << "," << corner.g << "," << corner.b;
+  int yellow = 0;
+  for (int y = 180; y < 360; y += 2)
+    for (int x = 440; x < 840; x += 2) {
+      Rgb c = render_tests::At(image, {float(x), float(y)});
+      if (c.r > 220 && c.g > 190 && c.b < 60) ++yellow;
+    }
+  EXPECT_GT(yellow, 100) << "the overlay's title";
+
+  size_t shown = log.find("[ads] Primary network: Interstitial ad on screen");
+  size_t started = log.find("Analytics event: START OFFLINE LEVEL");
+  ASSERT_NE(shown, std::string::npos) << log;
+  EXPECT_NE(started, std::string::npos) << "the ad closed by itself and PLAY went on";
+  EXPECT_GT(started, shown);
+  EXPECT_LT(started, log.find("Script: echo after the ad"));
+}
+
 }  // namespace
