@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -77,12 +78,29 @@ void MoveAside(const std::string& path) {
 std::string SaveManager::filePath() { return engine::Application::persistentDataPath() + "/save.data"; }
 
 int SaveManager::key() {
-  int k = engine::Settings::GetInt("saveKey", kDefaultKey);
-  if (k < 1 || k > 255) {
-    engine::Log::Error("Setting saveKey must lie between 1 and 255; using the default");
-    return kDefaultKey;
+  if (!engine::Settings::Has("saveKey")) return kDefaultKey;
+  std::string text = engine::Settings::GetString("saveKey");
+  int k = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), k);
+  std::string problem;
+  if (ec != std::errc() || end != text.data() + text.size()) {
+    problem = "Setting saveKey is not a whole number (\"" + text + "\"); using the default key";
+  } else if (k < 1 || k > 255) {
+    problem = "Setting saveKey must lie between 1 and 255 (it is " + text + "); using the default key";
   }
-  return k;
+  // A bad value is named once, not at every save.
+  static std::mutex reportedMutex;
+  static std::string reported;
+  std::lock_guard lock(reportedMutex);
+  if (problem.empty()) {
+    reported.clear();
+    return k;
+  }
+  if (reported != text) {
+    reported = text;
+    engine::Log::Error(problem);
+  }
+  return kDefaultKey;
 }
 
 std::u16string SaveManager::EncryptDecrypt(const std::u16string& text) {

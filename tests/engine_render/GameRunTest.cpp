@@ -126,6 +126,19 @@ TEST_F(GameRun, AScreenshotNeedsTheWindow) {
   EXPECT_NE(ReadAll(out).find("--screenshot needs the window"), std::string::npos);
 }
 
+TEST_F(GameRun, AScriptWaitingInVainForASceneFailsWithTheReason) {
+  WriteAsset("scenes/build.json", R"({"scenes": ["Stage"]})");
+  WriteAsset("scenes/Stage.json", kScene);
+  fs::path script = dataDir / "wait.script", out = dataDir / "out.txt";
+  std::ofstream(script) << "wait-scene Elsewhere 0.5\n";
+  int status = RunGame({"--headless", "--assets", assetsDir.string(), "--data-dir", (dataDir / "save").string(),
+                        "--script", script.string()},
+                       out);
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(ReadAll(out).find("scene 'Elsewhere' did not become active in time (the active scene is 'Stage')"),
+            std::string::npos);
+}
+
 // The game's own level, as the README's picture shows it: the script goes to a
 // level map, holds the joystick, and the picture has the character and the
 // controls where the controls' template puts them.
