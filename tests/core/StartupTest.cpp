@@ -185,9 +185,9 @@ TEST_F(StartupTest, APurchaseIsOneWriteAndAFailedWriteTakesItBack) {
   Boot();
   Player& p = *Player::instance;
   std::vector<std::string> toasts;
-  Player::ShowToast = [&](const std::string& text) {
+  Player::ShowToast = [&](const std::string& text) -> std::function<Player::ToastState()> {
     toasts.push_back(text);
-    return true;
+    return [] { return Player::ToastState::Seen; };
   };
   int& shields = p.data.boosters.shieldBooster;
   auto shield = [&] {
@@ -237,10 +237,11 @@ TEST_F(StartupTest, FailedSavesAreShownOncePerRunOfFailures) {
   Player& p = *Player::instance;
   std::vector<std::string> toasts;
   bool bannerFree = false;
-  Player::ShowToast = [&](const std::string& text) {
-    if (!bannerFree) return false;
+  Player::ToastState state = Player::ToastState::Showing;
+  Player::ShowToast = [&](const std::string& text) -> std::function<Player::ToastState()> {
+    if (!bannerFree) return nullptr;
     toasts.push_back(text);
-    return true;
+    return [&] { return state; };
   };
   auto save = [&](bool fails) {
     SaveManager::failNextWriteForTests = fails;
@@ -255,9 +256,16 @@ TEST_F(StartupTest, FailedSavesAreShownOncePerRunOfFailures) {
   save(true);
   save(true);
   EXPECT_EQ(toasts, std::vector<std::string>{GameConstants::NotifyText::ProgressNotSaved});
-  save(false);  // the run ends; the next failure starts another
+  // Its banner goes before the end (the scene changed): the player is told again.
+  state = Player::ToastState::Lost;
+  world->StepFrames(1);
+  EXPECT_EQ(toasts.size(), 2u);
+  state = Player::ToastState::Seen;
   save(true);
   EXPECT_EQ(toasts.size(), 2u);
+  save(false);  // the run ends; the next failure starts another
+  save(true);
+  EXPECT_EQ(toasts.size(), 3u);
   save(false);
   Player::ShowToast = nullptr;
 }
