@@ -214,10 +214,11 @@ TEST_F(StartupTest, APurchaseIsOneWriteAndAFailedWriteTakesItBack) {
   // A write that fails: the purchase holds until the outcome reaches the main
   // thread, then the coins come back, the shield goes, the player is told and
   // the profile is saved again.
-  SaveManager::failNextWriteForTests = true;
+  SaveManager::diskFullForTests = true;
   EXPECT_TRUE(p.TryToBuy(60, shield));
   EXPECT_EQ(p.data.playerData.cash, 0);
   SaveManager::Flush();
+  SaveManager::diskFullForTests = false;
   world->StepFrames(1);
   EXPECT_EQ(p.data.playerData.cash, 60);
   EXPECT_EQ(shields, 1);
@@ -244,9 +245,10 @@ TEST_F(StartupTest, FailedSavesAreShownOncePerRunOfFailures) {
     return [&] { return state; };
   };
   auto save = [&](bool fails) {
-    SaveManager::failNextWriteForTests = fails;
+    SaveManager::diskFullForTests = fails;
     p.SaveAll();
     SaveManager::Flush();
+    SaveManager::diskFullForTests = false;
     world->StepFrames(1);
   };
   save(true);  // no banner can show it yet: the toast stays owed

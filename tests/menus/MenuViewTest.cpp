@@ -131,9 +131,10 @@ TEST_F(MenuViewTest, SavesThatFailShowTheirToastOnceAndAgainWhenItWasCutShort) {
   Settle();
   auto* toast = Get<NotificationView>("Canvas/Toast");
   auto failedSave = [&] {
-    SaveManager::failNextWriteForTests = true;
+    SaveManager::diskFullForTests = true;
     profile->SaveAll();
     SaveManager::Flush();
+    SaveManager::diskFullForTests = false;
     world->StepFrames(1);
   };
   failedSave();
