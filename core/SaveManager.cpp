@@ -1,6 +1,7 @@
 #include "core/SaveManager.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -171,24 +172,46 @@ bool SaveTicket::Wait() const {
   return state_->ok;
 }
 
+std::optional<bool> SaveTicket::Outcome() const {
+  if (!state_) return false;
+  std::lock_guard lock(state_->mutex);
+  if (!state_->finished) return std::nullopt;
+  return state_->ok;
+}
+
 namespace {
+
+class SaveWriter;
+SaveWriter& Writer();
 
 class SaveWriter {
  public:
+  SaveWriter() {
+    // A forked child (the tests kill such children mid-save) has no writer
+    // thread: it gets a fresh writer of its own. The lock is held across the
+    // fork so the child never sees a half-made change.
+    pthread_atfork([] { Writer().mutex_.lock(); }, [] { Writer().mutex_.unlock(); },
+                   [] { Writer().RestartInChild(); });
+  }
   ~SaveWriter() {
     {
       std::lock_guard lock(mutex_);
       stopping_ = true;
     }
     wake_.notify_all();
-    if (thread_.joinable()) thread_.join();
+    if (thread_ && thread_->joinable()) thread_->join();
+  }
+
+  SaveManager::WriteState State() {
+    std::lock_guard lock(mutex_);
+    return state_;
   }
 
   SaveTicket Enqueue(Data snapshot, std::string path, int key) {
     auto ticket = std::make_shared<SaveTicket::State>();
     {
       std::lock_guard lock(mutex_);
-      if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+      if (!thread_) thread_ = std::make_unique<std::thread>([this] { Run(); });
       if (!pending_) pending_ = std::make_unique<Job>();
       // A newer copy replaces one that has not been written yet.
       pending_->snapshot = std::move(snapshot);
@@ -222,6 +245,11 @@ class SaveWriter {
       writing_ = true;
       lock.unlock();
       bool ok = SaveManager::SaveDataNow(job->snapshot, job->path, job->key);
+      if (SaveManager::afterWriteForTests) SaveManager::afterWriteForTests(ok);
+      lock.lock();
+      if (!ok && !state_.lastFailed) ++state_.failedRuns;
+      state_.lastFailed = !ok;
+      lock.unlock();
       for (auto& t : job->tickets) {
         std::lock_guard tl(t->mutex);
         t->finished = true;
@@ -234,13 +262,25 @@ class SaveWriter {
     }
   }
 
+  // In a forked child only the forking thread exists: the parent's writer
+  // thread and what it was writing stay the parent's.
+  void RestartInChild() {
+    (void)thread_.release();  // that thread does not run here; its handle must not be joined
+    new (&mutex_) std::mutex();
+    new (&wake_) std::condition_variable();
+    new (&idle_) std::condition_variable();
+    pending_.reset();
+    writing_ = false;
+  }
+
   std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable idle_;
   std::unique_ptr<Job> pending_;
   bool writing_ = false;
   bool stopping_ = false;
-  std::thread thread_;
+  SaveManager::WriteState state_;
+  std::unique_ptr<std::thread> thread_;
 };
 
 SaveWriter& Writer() {
@@ -270,6 +310,8 @@ Data SaveManager::DeepCopy(const Data& data) {
 SaveTicket SaveManager::SaveData(const Data& data) { return Writer().Enqueue(DeepCopy(data), filePath(), key()); }
 
 void SaveManager::Flush() { Writer().Flush(); }
+
+SaveManager::WriteState SaveManager::Writes() { return Writer().State(); }
 
 bool SaveManager::SaveDataNow(const Data& data, const std::string& path, int k) {
   std::string json = save_format::ToJson(data);
