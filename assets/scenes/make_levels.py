@@ -16,8 +16,12 @@ Run it from anywhere after changing a table.
 """
 import json
 import os
+import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.dirname(HERE))
+sys.dont_write_bytecode = True  # no cache files among the assets
+from docbuild import rect, write_json  # noqa: E402
 
 AGENT_ENEMIES = ["Robot", "Robot", "Gunner"]
 VORLIN_ENEMIES = ["Crawler", "Crawler", "Spitter"]
@@ -30,14 +34,6 @@ def box(name, pos, size, color, rot=None):
     if rot:
         node["rotation"] = rot
     return node
-
-
-def rect(anchor_min, anchor_max, pos=(0, 0), size=(0, 0), pivot=None):
-    r = {"type": "RectTransform", "anchorMin": list(anchor_min), "anchorMax": list(anchor_max),
-         "anchoredPosition": list(pos), "sizeDelta": list(size)}
-    if pivot:
-        r["pivot"] = list(pivot)
-    return r
 
 
 def text(name, value, font, anchor_min=(0, 0), anchor_max=(1, 1), pos=(0, 0), size=(0, 0), color=None,
@@ -318,9 +314,7 @@ FARM = {"size": 56, "groundColor": "#4f7a3a", "wallColor": "#2f4a24", "sky": [0.
 
 
 def write(name, doc):
-    with open(os.path.join(HERE, name + ".json"), "w") as f:
-        json.dump(doc, f, indent=1)
-        f.write("\n")
+    write_json(os.path.join(HERE, name + ".json"), doc)
 
 
 if __name__ == "__main__":

@@ -36,22 +36,17 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ASSETS = os.path.dirname(HERE)
+sys.path.insert(0, ASSETS)
+sys.dont_write_bytecode = True  # no cache files among the assets
+from docbuild import (CARD, DARK_TEXT, DIMMER, GOLD, GREEN, GREY, MUTED, RED, REFERENCE, TITLE, WINDOW,  # noqa: E402
+                      box, call, canvas, close_button, dimmer, fill, image, label, rect, text, write_json)
+from docbuild import button as pill_button  # noqa: E402
 RESOURCES = os.path.join(ASSETS, "resources")
 SCENE = os.path.join(HERE, "Main.json")
 
 # ------------------------------------------------------------ palette
 
-TITLE = "#F2F4F8"
-MUTED = "#9FB0C8"
-WINDOW = "#222838"
 PANEL = "#1A2030F2"
-CARD = "#2B3245"
-GREY = "#3A4358"
-DIMMER = [0.02, 0.03, 0.06, 0.72]
-GOLD = "#FFD35A"
-GREEN = "#30A46C"
-RED = "#E5484D"
-DARK_TEXT = "#1B1F2A"
 # Agents: cool blue and teal. Vorlin: warm orange and purple.
 AGENT = "#3E9BFF"
 AGENT2 = "#27C4C4"
@@ -59,8 +54,6 @@ AGENT_DARK = "#16202E"
 VORLIN = "#F08A24"
 VORLIN2 = "#9C3FB8"
 VORLIN_DARK = "#24172A"
-
-REFERENCE = [1920, 1080]
 
 # ------------------------------------------------------------ the start-up objects
 
@@ -119,55 +112,6 @@ def paths_with(node, component, prefix=""):
 
 # ------------------------------------------------------------ building blocks
 
-def rect(anchor_min=(0.5, 0.5), anchor_max=None, pos=(0, 0), size=(0, 0), pivot=None):
-    r = {"type": "RectTransform", "anchorMin": list(anchor_min),
-         "anchorMax": list(anchor_max if anchor_max is not None else anchor_min),
-         "anchoredPosition": list(pos), "sizeDelta": list(size)}
-    if pivot:
-        r["pivot"] = list(pivot)
-    return r
-
-
-def fill(inset=0):
-    return rect((0, 0), (1, 1), size=(-2 * inset, -2 * inset))
-
-
-def image(color, sprite=None, raycast=False):
-    c = {"type": "Image", "color": color, "raycastTarget": raycast}
-    if sprite:
-        c["sprite"] = sprite
-    return c
-
-
-def text(value, font, color=TITLE, bold=True, align="MiddleCenter"):
-    return {"type": "Text", "text": value, "fontSize": font, "fontStyle": 1 if bold else 0,
-            "alignment": align, "color": color, "raycastTarget": False}
-
-
-def label(name, value, font, pos=(0, 0), size=(400, 60), color=TITLE, bold=True, align="MiddleCenter",
-          anchor=(0.5, 0.5), extra=None):
-    return {"name": name, "components": [rect(anchor, pos=pos, size=size), text(value, font, color, bold, align)]
-            + (extra or [])}
-
-
-def box(name, color, pos, size, sprite="UI/Panel", anchor=(0.5, 0.5), children=None, raycast=False, active=True):
-    node = {"name": name, "components": [rect(anchor, pos=pos, size=size), image(color, sprite, raycast)]}
-    if children:
-        node["children"] = children
-    if not active:
-        node["active"] = False
-    return node
-
-
-def call(target, kind, method, arg=None):
-    c = {"target": target, "method": method}
-    if kind:
-        c["type"] = kind
-    if arg is not None:
-        c["arg"] = arg
-    return c
-
-
 # Analytics events of the menu's main controls, by the path of their button.
 ANALYTICS = {}
 
@@ -177,12 +121,8 @@ def analytic(path):
     return [{"type": "AnalyticButton", "ClickButton": path, "AnalyticName": ANALYTICS[path]}] if path in ANALYTICS else []
 
 
-def button(name, caption, calls, pos, size=(360, 96), color=AGENT, text_color=TITLE, font=38, anchor=(0.5, 0.5),
-           sprite="UI/Pill", extra=None, children=None):
-    return {"name": name, "components": [rect(anchor, pos=pos, size=size), image(color, sprite, True),
-                                         {"type": "Button", "onClick": calls}] + (extra or []),
-            "children": [{"name": "Label", "components": [fill(), text(caption, font, text_color)]}]
-            + (children or [])}
+def button(name, caption, calls, pos, size=(360, 96), color=AGENT, *rest, **options):
+    return pill_button(name, caption, calls, pos, size, color, *rest, **options)
 
 
 def loading_button(path, caption, calls, pos, size, color, text_color=TITLE, font=40, anchor=(0.5, 0.5)):
@@ -202,20 +142,6 @@ def loading_button(path, caption, calls, pos, size, color, text_color=TITLE, fon
                  box("Ring", text_color, (-size[0] / 2 + 60, 0), (46, 46), "UI/Ring"),
                  {"name": "Text", "components": [rect(pos=(30, 0), size=(size[0] - 120, size[1])),
                                                  text("CONNECTING", font - 8, text_color)]}]}]}
-
-
-def close_button(calls, pos=(-64, -64)):
-    return {"name": "CloseButton", "components": [
-        rect((1, 1), pos=pos, size=(80, 80)), image(RED, "UI/Circle", True), {"type": "Button", "onClick": calls}],
-        "children": [{"name": "Icon", "components": [fill(), text("X", 38)]}]}
-
-
-def dimmer():
-    return {"name": "Dimmer", "components": [fill(), image(DIMMER, raycast=True)]}
-
-
-def canvas(order):
-    return {"type": "Canvas", "sortingOrder": order, "referenceResolution": REFERENCE, "matchWidthOrHeight": 1}
 
 
 def coins_chip(path, pos, anchor=(1, 1), size=(300, 76)):
@@ -715,9 +641,7 @@ def build():
 
 
 def write(doc):
-    with open(SCENE, "w") as f:
-        json.dump(doc, f, indent=1)
-        f.write("\n")
+    write_json(SCENE, doc)
 
 
 if __name__ == "__main__":

@@ -24,9 +24,17 @@ Run it from anywhere.
 import importlib.util
 import json
 import os
+import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 RESOURCES = os.path.dirname(HERE)
+sys.path.insert(0, os.path.dirname(RESOURCES))
+sys.dont_write_bytecode = True  # no cache files among the assets
+from docbuild import (BLUE, CARD, DARK_TEXT, DIMMER, GOLD, GREEN, GREY, MUTED, RED, TITLE, WINDOW,  # noqa: E402
+                      box, call, close_button, fill, image, rect, text, write_json)
+from docbuild import button as pill_button  # noqa: E402
+from docbuild import dimmer as full_dimmer  # noqa: E402
+from docbuild import label as plain_label  # noqa: E402
 
 _source = importlib.util.spec_from_file_location("make_characters", os.path.join(RESOURCES, "make_characters.py"))
 make_characters = importlib.util.module_from_spec(_source)
@@ -39,18 +47,6 @@ def data(name):
 
 
 # ------------------------------------------------------------ palette
-
-TITLE = "#F2F4F8"
-MUTED = "#9FB0C8"
-WINDOW = "#222838"
-CARD = "#2B3245"
-DIMMER = [0.02, 0.03, 0.06, 0.72]
-GOLD = "#FFD35A"
-GREEN = "#30A46C"
-RED = "#E5484D"
-BLUE = "#3E9BFF"
-GREY = "#3A4358"
-DARK_TEXT = "#1B1F2A"
 
 FACTIONS = {
     "Agent": {
@@ -98,75 +94,19 @@ POTIONS = {0: ("ENERGY", "#F5D90A"), 1: ("SECOND LIFE", "#E54D2E"), 2: ("SHIELD"
 
 # ------------------------------------------------------------ building blocks
 
-def rect(anchor_min=(0.5, 0.5), anchor_max=(0.5, 0.5), pos=(0, 0), size=(0, 0), pivot=None):
-    r = {"type": "RectTransform", "anchorMin": list(anchor_min), "anchorMax": list(anchor_max),
-         "anchoredPosition": list(pos), "sizeDelta": list(size)}
-    if pivot:
-        r["pivot"] = list(pivot)
-    return r
-
-
-def fill(inset=0):
-    return rect((0, 0), (1, 1), size=(-2 * inset, -2 * inset))
-
-
-def image(color, sprite=None, raycast=False):
-    i = {"type": "Image", "color": color, "raycastTarget": raycast}
-    if sprite:
-        i["sprite"] = sprite
-    return i
-
-
-def text(value, font, color=TITLE, bold=True, align="MiddleCenter"):
-    return {"type": "Text", "text": value, "fontSize": font, "fontStyle": 1 if bold else 0, "alignment": align,
-            "color": color, "raycastTarget": False}
-
-
 def label(name, value, font, pos=(0, 0), size=(400, 60), color=TITLE, bold=True, align="MiddleCenter",
           anchor=(0.5, 0.5), pivot=None):
     if pivot is None and align.endswith("Left"):
         pivot = (0, 0.5)  # a left-aligned label starts at its position
     if pivot is None and align.endswith("Right"):
         pivot = (1, 0.5)
-    return {"name": name, "components": [rect(anchor, anchor, pos, size, pivot), text(value, font, color, bold, align)]}
-
-
-def box(name, color, pos, size, sprite="UI/Panel", anchor=(0.5, 0.5), children=None, active=True, raycast=False):
-    node = {"name": name, "components": [rect(anchor, anchor, pos, size), image(color, sprite, raycast)]}
-    if children:
-        node["children"] = children
-    if not active:
-        node["active"] = False
-    return node
-
-
-def call(target, kind, method, arg=None):
-    c = {"target": target, "method": method}
-    if kind:
-        c["type"] = kind
-    if arg is not None:
-        c["arg"] = arg
-    return c
+    return plain_label(name, value, font, pos, size, color, bold, align, anchor, pivot)
 
 
 def button(name, caption, calls, pos, size=(320, 96), color=BLUE, text_color=TITLE, font=38, anchor=(0.5, 0.5),
            interactable=True, children=None, caption_shift=0):
-    """A pill button; caption_shift moves its caption left (negative) to make room for children."""
-    b = {"type": "Button", "onClick": calls}
-    if not interactable:
-        b["interactable"] = False
-    caption_rect = rect((0, 0), (1, 1), (caption_shift, 0), (-2 * abs(caption_shift), 0))
-    node = {"name": name, "components": [rect(anchor, anchor, pos, size), image(color, "UI/Pill", True), b],
-            "children": [{"name": "Label", "components": [caption_rect, text(caption, font, text_color)]}]}
-    if children:
-        node["children"] += children
-    return node
-
-
-def close_button(calls, pos=(-70, -70)):
-    return {"name": "CloseButton", "components": [
-        rect((1, 1), (1, 1), pos, (84, 84)), image(RED, "UI/Circle", True), {"type": "Button", "onClick": calls}],
-        "children": [{"name": "Icon", "components": [fill(), text("X", 40)]}]}
+    return pill_button(name, caption, calls, pos, size, color, text_color, font, anchor, interactable=interactable,
+                       children=children, caption_shift=caption_shift)
 
 
 def coins(prefix, pos, anchor=(1, 1)):
@@ -181,9 +121,7 @@ def coins(prefix, pos, anchor=(1, 1)):
 
 
 def dimmer(alpha=None):
-    color = list(DIMMER) if alpha is None else DIMMER[:3] + [alpha]
-    # The dimmer takes the pointers, so nothing behind the panel reacts.
-    return {"name": "Dimmer", "components": [fill(), image(color, raycast=True)]}
+    return full_dimmer(None if alpha is None else DIMMER[:3] + [alpha])
 
 
 def header(prefix, title, color, close_calls):
@@ -540,11 +478,7 @@ def not_money_panel():
 
 
 def write(path, doc):
-    full = os.path.join(RESOURCES, path + ".json")
-    os.makedirs(os.path.dirname(full), exist_ok=True)
-    with open(full, "w") as f:
-        json.dump(doc, f, indent=1)
-        f.write("\n")
+    write_json(os.path.join(RESOURCES, path + ".json"), doc)
 
 
 if __name__ == "__main__":
