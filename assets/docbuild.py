@@ -72,7 +72,8 @@ def call(target, kind, method, arg=None):
 
 def canvas(order):
     """A screen canvas over the reference layout, drawn at that sort order."""
-    return {"type": "Canvas", "sortingOrder": order, "referenceResolution": REFERENCE, "matchWidthOrHeight": 1}
+    return {"type": "Canvas", "sortingOrder": order, "referenceResolution": REFERENCE,
+            "screenMatchMode": "Expand"}
 
 
 # ------------------------------------------------------------ objects

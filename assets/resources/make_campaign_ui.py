@@ -23,7 +23,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.dirname(HERE))
 sys.dont_write_bytecode = True  # no cache files among the assets
-from docbuild import call, fill, rect, text, write_json  # noqa: E402
+from docbuild import call, canvas, fill, rect, text, write_json  # noqa: E402
 from docbuild import button as pill_button  # noqa: E402
 
 # The interface palette (the popup frame's and the controls' colours).
@@ -115,7 +115,7 @@ def result_screen(root, farm):
     fields["vorlinObjects"] = []
     # Above the controls (10) and the HUD (5).
     return {"name": root, "components": [
-        {"type": "Canvas", "sortingOrder": 20, "referenceResolution": [1920, 1080], "matchWidthOrHeight": 1},
+        canvas(20),
         fields], "children": children}
 
 
@@ -165,8 +165,7 @@ def level_manager(root, kind, title, color, side, agent):
     children = [card] + ([gift_panel(root)] if agent else [])
     # The Agents' canvas above the Vorlin one: its gift panel covers the menu.
     return {"name": root, "components": [
-        {"type": "Canvas", "sortingOrder": 31 if agent else 30, "referenceResolution": [1920, 1080],
-         "matchWidthOrHeight": 1},
+        canvas(31 if agent else 30),
         fields], "children": children}
 
 

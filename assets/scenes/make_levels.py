@@ -21,7 +21,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.dirname(HERE))
 sys.dont_write_bytecode = True  # no cache files among the assets
-from docbuild import rect, write_json  # noqa: E402
+from docbuild import canvas, rect, write_json  # noqa: E402
 
 AGENT_ENEMIES = ["Robot", "Robot", "Gunner"]
 VORLIN_ENEMIES = ["Crawler", "Crawler", "Spitter"]
@@ -187,8 +187,7 @@ def level_scene(m):
             text("Versus", "VS", 64, (0.5, 1), (0.5, 1), (0, -260), (400, 90)),
             text("UserName", "", 72, (0.5, 1), (0.5, 1), (0, -360), (1400, 110), "#6fd6ff")]))
     objects = common(m)
-    objects.append({"name": "HUD", "components": [{"type": "Canvas", "sortingOrder": 5,
-                                                   "referenceResolution": [1920, 1080], "matchWidthOrHeight": 1}],
+    objects.append({"name": "HUD", "components": [canvas(5)],
                     "children": hud_children})
 
     def driver(kind, names):
@@ -227,8 +226,7 @@ def level_scene(m):
 
 def farm_scene(m):
     objects = common(m)
-    objects.append({"name": "HUD", "components": [{"type": "Canvas", "sortingOrder": 5,
-                                                   "referenceResolution": [1920, 1080], "matchWidthOrHeight": 1}],
+    objects.append({"name": "HUD", "components": [canvas(5)],
                     "children": [
                         health_bar("AgentHealthBar", "AgentFarmChipView", "#2f86c8"),
                         health_bar("VorlinHealthBar", "VorlinFarmChipView", "#e0782a"),

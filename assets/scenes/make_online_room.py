@@ -23,7 +23,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.dirname(HERE))
 sys.dont_write_bytecode = True  # no cache files among the assets
-from docbuild import call, rect, text, write_json  # noqa: E402
+from docbuild import call, canvas, rect, text, write_json  # noqa: E402
 from docbuild import image as image_comp  # noqa: E402
 
 HUD = "RoomHUD"
@@ -374,7 +374,7 @@ def room_hud():
                  "voiceSettingsPopup": f"{HUD}/VoicePopup", "popupReconnecting": f"{HUD}/ReconnectingPopup"}
     # Above the controls (10), below the result screens (20).
     return {"name": HUD, "components": [
-        {"type": "Canvas", "sortingOrder": 12, "referenceResolution": [1920, 1080], "matchWidthOrHeight": 1},
+        canvas(12),
         room_view],
         "children": [
             top_bar(),

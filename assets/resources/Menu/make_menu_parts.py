@@ -31,7 +31,7 @@ RESOURCES = os.path.dirname(HERE)
 sys.path.insert(0, os.path.dirname(RESOURCES))
 sys.dont_write_bytecode = True  # no cache files among the assets
 from docbuild import (BLUE, CARD, DARK_TEXT, DIMMER, GOLD, GREEN, GREY, MUTED, RED, TITLE, WINDOW,  # noqa: E402
-                      box, call, close_button, fill, image, rect, text, write_json)
+                      box, call, canvas, close_button, fill, image, rect, text, write_json)
 from docbuild import button as pill_button  # noqa: E402
 from docbuild import dimmer as full_dimmer  # noqa: E402
 from docbuild import label as plain_label  # noqa: E402
@@ -252,7 +252,7 @@ def workshop(key):
     root = f["root"]
     up = f"{root}/UpgradePanel/Window"
     return {"name": root, "components": [
-        {"type": "Canvas", "sortingOrder": 40, "referenceResolution": [1920, 1080], "matchWidthOrHeight": 1},
+        canvas(40),
         {"type": f["manager"], "catalogue": f"Data/{f['catalogue']}", f["shopLink"]: f"{root}/ShopPanel"},
         {"type": f["upgrade"], f["nameLabel"]: f"{up}/Name", "price": f"{up}/UpgradeButton/Price",
          "damage": f"{up}/Damage/Value", "health": f"{up}/Health/Value", "currentLevel": f"{up}/Level",
@@ -325,7 +325,7 @@ def booster_shop():
     manager = {"type": "BoosterManager", "dataPath": "Data/Boosters", "price": price}
     manager.update(fields)
     return {"name": root, "active": False, "components": [
-        {"type": "Canvas", "sortingOrder": 40, "referenceResolution": [1920, 1080], "matchWidthOrHeight": 1},
+        canvas(40),
         manager], "children": [dimmer(), window]}
 
 
@@ -370,7 +370,7 @@ def gifts_and_promo():
               "children": header(w, "REWARDS", GOLD, [call(root, "UIPopups::BasePopupUI", "Show", False)]) + [
                   box("Divider", "#FFFFFF1F", (0, -40), (3, 600), "UI/Line"), gift_column, promo_column]}
     return {"name": root, "components": [
-        {"type": "Canvas", "sortingOrder": 45, "referenceResolution": [1920, 1080], "matchWidthOrHeight": 1},
+        canvas(45),
         {"type": "CanvasGroup"},
         {"type": "UIPopups::FadePopupUI", "targetCanvasGroup": root}], "children": [dimmer(), window]}
 
@@ -469,7 +469,7 @@ def season_pass():
 def not_money_panel():
     root = "NotMoneyPanel"
     return {"name": root, "active": False, "components": [
-        {"type": "Canvas", "sortingOrder": 60, "referenceResolution": [1920, 1080], "matchWidthOrHeight": 1}],
+        canvas(60)],
         "children": [dimmer(), box("Window", WINDOW, (0, 0), (900, 500), raycast=True, children=[
             box("Coin", GOLD, (0, 140), (110, 110), "UI/Circle"),
             label("Title", "NOT ENOUGH COINS", 56, (0, 30), (820, 80), GOLD),
