@@ -109,7 +109,7 @@ void RateUsPanel::HidePanel() {
 engine::Routine RateUsPanel::RequestReview() {
   _reviewManager = std::make_shared<sdk::review::ReviewManager>();
   auto request = _reviewManager->RequestReviewFlow();
-  co_await engine::WaitUntil([request] { return request->IsDone(); });
+  co_await engine::WaitUntil([&request] { return request->IsDone(); });
   if (request->Error() != ReviewErrorCode::NoError) {
     engine::Log::Error(std::string("Ошибка запроса обзора: ") + sdk::review::ToString(request->Error()));
     engine::Application::OpenURL(androidAppURL);
@@ -117,7 +117,7 @@ engine::Routine RateUsPanel::RequestReview() {
   }
   _playReviewInfo = request->GetResult();
   auto launch = _reviewManager->LaunchReviewFlow(*_playReviewInfo);
-  co_await engine::WaitUntil([launch] { return launch->IsDone(); });
+  co_await engine::WaitUntil([&launch] { return launch->IsDone(); });
   _playReviewInfo.reset();
   if (launch->Error() != ReviewErrorCode::NoError) {
     engine::Log::Error(std::string("Ошибка запуска обзора: ") + sdk::review::ToString(launch->Error()));

@@ -10,9 +10,9 @@
 #include "sdk/Review.h"
 #include "sdk/SdkScheduler.h"
 
-void GameStartHooks::Run(bool interactiveAds) {
+void GameStartHooks::Run(bool drawAds, bool adsCloseThemselves) {
   NewLaunch();
-  sdk::AdScreen::SetInteractive(interactiveAds);
+  sdk::AdScreen::SetPresentation(drawAds, adsCloseThemselves);
   IPInfo::Init();
   AnalyticsInit::Init();
 }
@@ -28,5 +28,5 @@ void GameStartHooks::NewLaunch() {
   sdk::consent::ConsentInformation::Reset();
   sdk::review::ReviewManager::Reset();
   sdk::ResetRandom();
-  sdk::AdScreen::SetInteractive(false);
+  sdk::AdScreen::SetPresentation(false, true);
 }

@@ -183,7 +183,9 @@ int GameApp::Run(const GameOptions& options) {
     engine::Random::InitState(seed);
     engine::Log::Info("Random seed " + std::to_string(seed));
     if (!LoadBuildScenes(world) || !world.LoadSceneImmediate(world.buildScenes()[0])) return 1;
-    GameStartHooks::Run(window && options.scriptPath.empty());  // region lookup, consent, ads, analytics
+    // Region lookup, consent, ads, analytics. The window shows the ads a player
+    // sees; a script cannot close them, so in a scripted run they close by themselves.
+    GameStartHooks::Run(window != nullptr, !window || !options.scriptPath.empty());
 
     const float frameTime = 1.f / 60.f;
     std::optional<FramePacer> pacer;

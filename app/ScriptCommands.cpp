@@ -45,8 +45,8 @@ const bool registered = [] {
     return ScriptRunner::WaitFor([name, deadline, r] {
       if (World::Current()->activeScene().name == name) return true;
       if (World::Current()->unscaledTime() > deadline) {
-        engine::Log::Error("Script: scene '" + name + "' did not become active in time");
-        r->RequestQuit();
+        r->Abort("scene '" + name + "' did not become active in time (the active scene is '" +
+                 World::Current()->activeScene().name + "')");
         return true;
       }
       return false;

@@ -85,6 +85,12 @@ bool ScriptRunner::ParseInt(const std::string& s, int& out) {
   }
 }
 
+void ScriptRunner::Abort(const std::string& reason) {
+  engine::Log::Error("Script failed: " + reason);
+  failed_ = true;
+  quit_ = true;
+}
+
 void ScriptRunner::Tick() {
   while (!quit_) {
     if (waiting_) {

@@ -44,6 +44,8 @@ class ScriptRunner {
   bool failed() const { return failed_; }
   bool quitRequested() const { return quit_; }
   void RequestQuit() { quit_ = true; }
+  // Ends the run as failed (exit status 1), with the reason in the log.
+  void Abort(const std::string& reason);
 
   static Result Ok() { return {}; }
   static Result Fail(std::string error) { return {false, std::move(error), nullptr}; }

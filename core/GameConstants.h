@@ -46,6 +46,8 @@ struct GameConstants {
     static constexpr const char* SuccesArmorSave = "The armor has been successfully saved!";
     static constexpr const char* SuccesVorlinSave = "The Vorlinst has been successfully saved!";
     static constexpr const char* SuccesNicknameChange = "Your name was successfully changed!";
+    static constexpr const char* ProgressNotSaved = "Progress could not be saved";
+    static constexpr const char* PurchaseNotSaved = "The purchase could not be saved. Your coins are back.";
   };
 
   struct PushNotification {

@@ -1,5 +1,8 @@
 #include "core/Player.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "core/AudioService.h"
 #include "core/GameStateMachine.h"
 #include "core/Services.h"
@@ -37,16 +40,48 @@ void Player::OnDestroy() {
 
 SaveTicket Player::SaveAll() { return SaveManager::SaveData(data); }
 
-bool Player::TryToBuy(int priceCash) {
+bool Player::TryToBuy(int priceCash, const Goods& goods) {
   if (data.playerData.cash < priceCash) return false;
   data.playerData.cash -= priceCash;
-  // Coins are taken only when the purchase reached the disk.
-  if (!SaveManager::SaveData(data).Wait()) {
-    data.playerData.cash += priceCash;
-    engine::Log::Error("The purchase was cancelled: the profile could not be saved");
-    return false;
-  }
+  std::function<void()> takeBack = goods ? goods() : nullptr;
+  pendingPurchases_.push_back({SaveAll(), priceCash, std::move(takeBack)});
   return true;
+}
+
+void Player::Update() {
+  SettlePurchases();
+  TellOfFailedSaves();
+}
+
+void Player::SettlePurchases() {
+  // Writes finish in the order they were made, so purchases settle in order too.
+  while (!pendingPurchases_.empty()) {
+    std::optional<bool> written = pendingPurchases_.front().save.Outcome();
+    if (!written) return;
+    PendingPurchase purchase = std::move(pendingPurchases_.front());
+    pendingPurchases_.erase(pendingPurchases_.begin());
+    if (*written) continue;
+    long long back = static_cast<long long>(data.playerData.cash) + purchase.price;
+    data.playerData.cash = static_cast<int>(std::min<long long>(back, std::numeric_limits<int>::max()));
+    if (purchase.takeBack) {
+      try {
+        purchase.takeBack();
+      } catch (const std::exception& e) {
+        engine::Log::Error(std::string("Taking back a purchase failed: ") + e.what());
+      }
+    }
+    engine::Log::Error("The purchase was cancelled: the profile could not be saved");
+    // The player learns of this failure here; the run of failures needs no second toast.
+    if (ShowToast && ShowToast(GameConstants::NotifyText::PurchaseNotSaved))
+      toldFailureRun_ = SaveManager::Writes().failedRuns;
+    SaveAll();  // the next try holds the purchase taken back
+  }
+}
+
+void Player::TellOfFailedSaves() {
+  SaveManager::WriteState writes = SaveManager::Writes();
+  if (!writes.lastFailed || writes.failedRuns == toldFailureRun_ || !ShowToast) return;
+  if (ShowToast(GameConstants::NotifyText::ProgressNotSaved)) toldFailureRun_ = writes.failedRuns;
 }
 
 namespace {

@@ -3,10 +3,12 @@
 // operations every subsystem uses to save, spend coins, read the faction level
 // and request scene loads.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/GameConstants.h"
 #include "core/MapPreferences.h"
@@ -38,10 +40,21 @@ class Player : public engine::Component {
 
   // Saves the whole profile. The main thread pays for a copy only; the ticket
   // tells, when waited for, whether the file was written (failures are also
-  // logged at error level).
+  // logged at error level, and shown to the player once per run of failures).
   SaveTicket SaveAll();
-  // Pays and saves only when the balance suffices and the save succeeds.
-  bool TryToBuy(int priceCash);
+
+  // What a purchase buys: it applies the goods to `data` and returns how to
+  // take them back.
+  using Goods = std::function<std::function<void()>()>;
+  // Pays and applies the goods, then saves both in one write, off the main
+  // thread. False, with nothing changed, when the balance is short. Should
+  // that write fail, the purchase is taken back a frame later: the coins
+  // return, the goods go, and the player is told.
+  bool TryToBuy(int priceCash, const Goods& goods = nullptr);
+
+  // Shows the player a short message (the scene's toast banner; the menus link
+  // it); false when nothing can show it now.
+  static inline std::function<bool(const std::string&)> ShowToast;
   int LastAvailableAgentMission() const;
   int LastAvailableVorlinMission() const;
   void SaveAgentMission();
@@ -54,10 +67,21 @@ class Player : public engine::Component {
                   const std::string& blacklistPath);
 
   void Awake() override;
+  void Update() override;
   void OnDestroy() override;
   ~Player() override;
 
  private:
+  struct PendingPurchase {
+    SaveTicket save;
+    int price = 0;
+    std::function<void()> takeBack;
+  };
+  void SettlePurchases();
+  void TellOfFailedSaves();
+  std::vector<PendingPurchase> pendingPurchases_;
+  std::uint64_t toldFailureRun_ = 0;  // the run of failed saves the player was told of
+
   std::unique_ptr<class SceneLoader> sceneLoader_;
   std::unique_ptr<::GameStateMachine> stateMachine_;
   std::unique_ptr<MapPrefsSetup> mapSetup_;

@@ -145,7 +145,8 @@ void AppendJson(std::string& out, const Data& data);
 std::string ToJson(const Data& data);
 
 // Reads a profile from JSON text; false when the text is not a JSON object.
-// Members that are missing or of the wrong type keep the record's defaults.
+// Every member goes through the rules of SaveRules.h (defaults, wrong types,
+// bounds), which log what they could not take.
 bool FromJson(const std::string& text, Data& out, std::string& error);
 
 }  // namespace save_format

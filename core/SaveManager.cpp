@@ -1,9 +1,11 @@
 #include "core/SaveManager.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -77,12 +79,29 @@ void MoveAside(const std::string& path) {
 std::string SaveManager::filePath() { return engine::Application::persistentDataPath() + "/save.data"; }
 
 int SaveManager::key() {
-  int k = engine::Settings::GetInt("saveKey", kDefaultKey);
-  if (k < 1 || k > 255) {
-    engine::Log::Error("Setting saveKey must lie between 1 and 255; using the default");
-    return kDefaultKey;
+  if (!engine::Settings::Has("saveKey")) return kDefaultKey;
+  std::string text = engine::Settings::GetString("saveKey");
+  int k = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), k);
+  std::string problem;
+  if (ec != std::errc() || end != text.data() + text.size()) {
+    problem = "Setting saveKey is not a whole number (\"" + text + "\"); using the default key";
+  } else if (k < 1 || k > 255) {
+    problem = "Setting saveKey must lie between 1 and 255 (it is " + text + "); using the default key";
   }
-  return k;
+  // A bad value is named once, not at every save.
+  static std::mutex reportedMutex;
+  static std::string reported;
+  std::lock_guard lock(reportedMutex);
+  if (problem.empty()) {
+    reported.clear();
+    return k;
+  }
+  if (reported != text) {
+    reported = text;
+    engine::Log::Error(problem);
+  }
+  return kDefaultKey;
 }
 
 std::u16string SaveManager::EncryptDecrypt(const std::u16string& text) {
@@ -153,24 +172,46 @@ bool SaveTicket::Wait() const {
   return state_->ok;
 }
 
+std::optional<bool> SaveTicket::Outcome() const {
+  if (!state_) return false;
+  std::lock_guard lock(state_->mutex);
+  if (!state_->finished) return std::nullopt;
+  return state_->ok;
+}
+
 namespace {
+
+class SaveWriter;
+SaveWriter& Writer();
 
 class SaveWriter {
  public:
+  SaveWriter() {
+    // A forked child (the tests kill such children mid-save) has no writer
+    // thread: it gets a fresh writer of its own. The lock is held across the
+    // fork so the child never sees a half-made change.
+    pthread_atfork([] { Writer().mutex_.lock(); }, [] { Writer().mutex_.unlock(); },
+                   [] { Writer().RestartInChild(); });
+  }
   ~SaveWriter() {
     {
       std::lock_guard lock(mutex_);
       stopping_ = true;
     }
     wake_.notify_all();
-    if (thread_.joinable()) thread_.join();
+    if (thread_ && thread_->joinable()) thread_->join();
+  }
+
+  SaveManager::WriteState State() {
+    std::lock_guard lock(mutex_);
+    return state_;
   }
 
   SaveTicket Enqueue(Data snapshot, std::string path, int key) {
     auto ticket = std::make_shared<SaveTicket::State>();
     {
       std::lock_guard lock(mutex_);
-      if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
+      if (!thread_) thread_ = std::make_unique<std::thread>([this] { Run(); });
       if (!pending_) pending_ = std::make_unique<Job>();
       // A newer copy replaces one that has not been written yet.
       pending_->snapshot = std::move(snapshot);
@@ -204,6 +245,11 @@ class SaveWriter {
       writing_ = true;
       lock.unlock();
       bool ok = SaveManager::SaveDataNow(job->snapshot, job->path, job->key);
+      if (SaveManager::afterWriteForTests) SaveManager::afterWriteForTests(ok);
+      lock.lock();
+      if (!ok && !state_.lastFailed) ++state_.failedRuns;
+      state_.lastFailed = !ok;
+      lock.unlock();
       for (auto& t : job->tickets) {
         std::lock_guard tl(t->mutex);
         t->finished = true;
@@ -216,13 +262,25 @@ class SaveWriter {
     }
   }
 
+  // In a forked child only the forking thread exists: the parent's writer
+  // thread and what it was writing stay the parent's.
+  void RestartInChild() {
+    (void)thread_.release();  // that thread does not run here; its handle must not be joined
+    new (&mutex_) std::mutex();
+    new (&wake_) std::condition_variable();
+    new (&idle_) std::condition_variable();
+    pending_.reset();
+    writing_ = false;
+  }
+
   std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable idle_;
   std::unique_ptr<Job> pending_;
   bool writing_ = false;
   bool stopping_ = false;
-  std::thread thread_;
+  SaveManager::WriteState state_;
+  std::unique_ptr<std::thread> thread_;
 };
 
 SaveWriter& Writer() {
@@ -252,6 +310,8 @@ Data SaveManager::DeepCopy(const Data& data) {
 SaveTicket SaveManager::SaveData(const Data& data) { return Writer().Enqueue(DeepCopy(data), filePath(), key()); }
 
 void SaveManager::Flush() { Writer().Flush(); }
+
+SaveManager::WriteState SaveManager::Writes() { return Writer().State(); }
 
 bool SaveManager::SaveDataNow(const Data& data, const std::string& path, int k) {
   std::string json = save_format::ToJson(data);

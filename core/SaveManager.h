@@ -13,6 +13,9 @@
 // An unreadable file is moved aside before the defaults replace it.
 
 #include <atomic>
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 
@@ -25,6 +28,8 @@ class SaveTicket {
   SaveTicket() = default;
   explicit SaveTicket(std::shared_ptr<State> state) : state_(std::move(state)) {}
   bool Wait() const;  // true when written
+  // Without waiting: empty while the write is pending, then whether it was written.
+  std::optional<bool> Outcome() const;
  private:
   std::shared_ptr<State> state_;
 };
@@ -44,6 +49,17 @@ class SaveManager {
   static bool SaveDataNow(const Data& data, const std::string& path, int key);
   // Waits until every queued save has been written.
   static void Flush();
+
+  // How the writes go: whether the newest finished write failed, and how many
+  // runs of failed writes there have been (a run ends at a write that succeeds).
+  struct WriteState {
+    bool lastFailed = false;
+    std::uint64_t failedRuns = 0;
+  };
+  static WriteState Writes();
+
+  // Test seam: runs on the writer after each write, with its outcome.
+  static inline std::function<void(bool)> afterWriteForTests;
 
   static std::u16string EncryptDecrypt(const std::u16string& text);
   // The same scramble on UTF-8 text; false when the text is not valid UTF-8.

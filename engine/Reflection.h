@@ -123,7 +123,11 @@ struct MethodInfo {
 };
 
 struct ComponentType {
+  // The per-frame calls a type has its own body for.
+  enum Phase : unsigned { kUpdate = 1, kLateUpdate = 2, kFixedUpdate = 4, kAllPhases = 7 };
+
   std::string name;
+  unsigned phases = kAllPhases;
   std::type_index type = typeid(void);
   std::function<std::unique_ptr<Component>()> create;  // empty for abstract types
   std::vector<FieldInfo> fields;
@@ -162,6 +166,20 @@ class TypeBuilder {
 template <class T>
 void Reflect(TypeBuilder<T>& r);
 
+// Whether T (or a base between it and Component) declares its own body of a
+// per-frame call. An override the registry cannot see (not public) counts as one.
+template <class T>
+constexpr unsigned PhasesOf() {
+  unsigned phases = 0;
+  if constexpr (!requires { requires std::is_same_v<decltype(&T::Update), void (Component::*)()>; })
+    phases |= ComponentType::kUpdate;
+  if constexpr (!requires { requires std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>; })
+    phases |= ComponentType::kLateUpdate;
+  if constexpr (!requires { requires std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>; })
+    phases |= ComponentType::kFixedUpdate;
+  return phases;
+}
+
 class ComponentRegistry {
  public:
   static const ComponentType* Find(std::string_view name);
@@ -176,6 +194,7 @@ class ComponentRegistry {
     if (n.substr(0, 8) == "engine::") n.remove_prefix(8);
     type->name = std::string(n);
     type->type = typeid(T);
+    type->phases = PhasesOf<T>();
     if constexpr (!std::is_abstract_v<T>) {
       type->create = [] { return std::unique_ptr<Component>(new T()); };
     }

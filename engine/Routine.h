@@ -4,10 +4,22 @@
 // real seconds, the next frame, a condition, or another routine. Every wait, even
 // of 0 seconds, lasts until a later frame. Write routines as member functions
 // (engine::Routine MyComponent::Blink()), never as capturing lambdas.
+//
+// Inside a co_await expression, g++ 12 mishandles temporaries that own
+// something (a lambda that captured a shared_ptr by value, a std::function):
+// it builds such a temporary in one place of the routine's frame and destroys
+// it twice, from two places, after the routine resumes. So a condition written
+// in place must own nothing: capture by reference (a routine's locals live as
+// long as it waits) or `this`. A condition that must own what it reads is a
+// named object. WaitUntil and WaitWhile refuse the unsafe form at compile time.
+// Arguments of a child routine (co_await Child(x)) follow the same rule: pass
+// named objects or plain values.
 
+#include <concepts>
 #include <coroutine>
 #include <functional>
 #include <memory>
+#include <type_traits>
 
 namespace engine {
 
@@ -71,9 +83,25 @@ struct WaitAwaiter {
 inline WaitAwaiter WaitForSeconds(float seconds) { return {WaitKind::GameSeconds, seconds, {}}; }
 inline WaitAwaiter WaitForSecondsRealtime(float seconds) { return {WaitKind::RealSeconds, seconds, {}}; }
 inline WaitAwaiter NextFrame() { return {WaitKind::NextFrame, 0, {}}; }
-inline WaitAwaiter WaitUntil(std::function<bool()> condition) { return {WaitKind::Until, 0, std::move(condition)}; }
-inline WaitAwaiter WaitWhile(std::function<bool()> condition) {
-  return {WaitKind::Until, 0, [c = std::move(condition)] { return !c(); }};
+// A condition to wait on: a named object (copied into the routine's own
+// storage), or a temporary that owns nothing (see the top of this file).
+template <class Condition>
+concept WaitCondition =
+    std::is_invocable_r_v<bool, std::remove_reference_t<Condition>&> &&
+    (std::is_lvalue_reference_v<Condition> || std::is_trivially_copyable_v<std::remove_cvref_t<Condition>>);
+
+// The condition is checked once per frame from the next frame on; the routine
+// resumes in the first frame it holds.
+template <class Condition>
+  requires WaitCondition<Condition>
+WaitAwaiter WaitUntil(Condition&& condition) {
+  return {WaitKind::Until, 0, std::function<bool()>(std::forward<Condition>(condition))};
+}
+template <class Condition>
+  requires WaitCondition<Condition>
+WaitAwaiter WaitWhile(Condition&& condition) {
+  std::function<bool()> c(std::forward<Condition>(condition));
+  return {WaitKind::Until, 0, [c = std::move(c)] { return !c(); }};
 }
 
 // Handle of a started routine; tells whether it still runs.

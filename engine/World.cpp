@@ -73,14 +73,13 @@ World::~World() {
 
 World* World::Current() { return gCurrent; }
 
-void World::SafeCall(Component* component, const char* what, const std::function<void()>& call) {
+void World::ReportCallError(Component* component, const char* what, std::exception_ptr error) {
+  std::string who = component ? Cat(component->TypeName(), ".", what, " on '", component->name(), "'") : what;
   try {
-    call();
+    std::rethrow_exception(error);
   } catch (const std::exception& e) {
-    std::string who = component ? Cat(component->TypeName(), ".", what, " on '", component->name(), "'") : what;
     Log::Error(Cat("Exception in ", who, ": ", e.what()));
   } catch (...) {
-    std::string who = component ? Cat(component->TypeName(), ".", what, " on '", component->name(), "'") : what;
     Log::Error(Cat("Unknown exception in ", who));
   }
 }
@@ -98,7 +97,7 @@ void World::Step(float dt) {
   // Jobs from other threads and from asynchronous work.
   JobQueue::Job job;
   while (mainThreadJobs_->TryTake(job)) SafeCall(nullptr, "main-thread job", job);
-  for (EngineSystem* s : SortedSystems()) s->BeginFrame();
+  CallSystems(&EngineSystem::BeginFrame);
 
   RunPendingStarts();
 
@@ -107,20 +106,20 @@ void World::Step(float dt) {
     fixedAccumulator_ -= fixedDeltaTime_;
     inFixed_ = true;
     RunPendingStarts();
-    size_t n = behaviours_.size();
+    size_t n = fixedUpdaters_.size();
     for (size_t i = 0; i < n; ++i) {
-      Component* c = behaviours_[i];
+      Component* c = fixedUpdaters_[i];
       if (c && c->started_ && c->enableCalled_ && !c->IsDestroyRequested())
         SafeCall(c, "FixedUpdate", [c] { c->FixedUpdate(); });
     }
-    for (EngineSystem* s : SortedSystems()) s->FixedStep();
+    CallSystems(&EngineSystem::FixedStep);
     inFixed_ = false;
   }
 
   RunPendingStarts();
-  size_t n = behaviours_.size();
+  size_t n = updaters_.size();
   for (size_t i = 0; i < n; ++i) {
-    Component* c = behaviours_[i];
+    Component* c = updaters_[i];
     if (c && c->started_ && c->enableCalled_ && !c->IsDestroyRequested()) SafeCall(c, "Update", [c] { c->Update(); });
   }
 
@@ -146,15 +145,15 @@ void World::Step(float dt) {
     }
   }
 
-  for (EngineSystem* s : SortedSystems()) s->Update();
+  CallSystems(&EngineSystem::Update);
 
-  n = behaviours_.size();
+  n = lateUpdaters_.size();
   for (size_t i = 0; i < n; ++i) {
-    Component* c = behaviours_[i];
+    Component* c = lateUpdaters_[i];
     if (c && c->started_ && c->enableCalled_ && !c->IsDestroyRequested())
       SafeCall(c, "LateUpdate", [c] { c->LateUpdate(); });
   }
-  for (EngineSystem* s : SortedSystems()) s->LateUpdate();
+  CallSystems(&EngineSystem::LateUpdate);
 
   EndFrame();
 }
@@ -176,12 +175,19 @@ void World::StepSeconds(float seconds, float dt) {
   StepFrames(frames, dt);
 }
 
-std::vector<EngineSystem*> World::SortedSystems() const {
-  std::vector<EngineSystem*> out;
-  out.reserve(systems_.size());
-  for (auto& [type, s] : systems_) out.push_back(s.get());
-  std::stable_sort(out.begin(), out.end(), [](EngineSystem* a, EngineSystem* b) { return a->Order() < b->Order(); });
-  return out;
+std::shared_ptr<const std::vector<EngineSystem*>> World::SortedSystems() {
+  if (sortedSystems_) return sortedSystems_;
+  auto out = std::make_shared<std::vector<EngineSystem*>>();
+  out->reserve(systems_.size());
+  for (auto& [type, s] : systems_) out->push_back(s.get());
+  std::stable_sort(out->begin(), out->end(), [](EngineSystem* a, EngineSystem* b) { return a->Order() < b->Order(); });
+  sortedSystems_ = std::move(out);
+  return sortedSystems_;
+}
+
+void World::CallSystems(void (EngineSystem::*phase)()) {
+  auto systems = SortedSystems();  // kept: a system added meanwhile must not free it
+  for (EngineSystem* s : *systems) (s->*phase)();
 }
 
 void World::RunPendingStarts() {
@@ -203,7 +209,7 @@ void World::RunPendingStarts() {
 }
 
 void World::EndFrame() {
-  for (EngineSystem* s : SortedSystems()) s->EndFrame();
+  CallSystems(&EngineSystem::EndFrame);
   if (!delayedDestroys_.empty()) {
     std::vector<Ref<Object>> due;
     std::erase_if(delayedDestroys_, [&](DelayedDestroy& d) {
@@ -238,6 +244,11 @@ GameObject* World::CreateGameObject(std::string name, Transform* parent) {
 
 void World::OnComponentAdded(Component* c) {
   behaviours_.push_back(c);
+  const ComponentType* type = c->type_;
+  // A type the registry does not know is called in every phase.
+  if (!type || type->phases & ComponentType::kUpdate) updaters_.push_back(c);
+  if (!type || type->phases & ComponentType::kLateUpdate) lateUpdaters_.push_back(c);
+  if (!type || type->phases & ComponentType::kFixedUpdate) fixedUpdaters_.push_back(c);
   GameObject* o = c->gameObject_;
   if (o->constructing_ || !o->activeInHierarchy()) return;
   c->awoken_ = true;
@@ -534,7 +545,7 @@ void World::ProcessDestroyQueue() {
     }
   }
   if (!removed) return;
-  std::erase(behaviours_, nullptr);
+  CompactComponentLists();
   std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return !o->IsAlive(); });
 }
 
@@ -559,19 +570,27 @@ void World::DestroyNow(GameObject* root) {
     root->transform_->parent_ = nullptr;
   }
   for (GameObject* o : all) {
-    for (auto& owned : o->components_) {
-      std::replace(behaviours_.begin(), behaviours_.end(), owned.get(), static_cast<Component*>(nullptr));
-      owned->MarkDead();
-    }
+    for (auto& owned : o->components_) owned->MarkDead();
     o->MarkDead();
   }
-  std::erase(behaviours_, nullptr);
+  // One pass over the lists for the whole hierarchy: a dead component leaves them.
+  CompactComponentLists();
+}
+
+void World::ForgetComponent(Component* c) {
+  for (auto* list : {&behaviours_, &updaters_, &lateUpdaters_, &fixedUpdaters_})
+    std::replace(list->begin(), list->end(), c, static_cast<Component*>(nullptr));
+}
+
+void World::CompactComponentLists() {
+  for (auto* list : {&behaviours_, &updaters_, &lateUpdaters_, &fixedUpdaters_})
+    std::erase_if(*list, [](Component* c) { return !c || !c->IsAlive(); });
 }
 
 void World::DestroyComponentNow(Component* c) {
   DisableAndStop(c);
   if (c->awoken_) SafeCall(c, "OnDestroy", [c] { c->OnDestroy(); });
-  std::replace(behaviours_.begin(), behaviours_.end(), c, static_cast<Component*>(nullptr));
+  ForgetComponent(c);
   c->MarkDead();
   auto& comps = c->gameObject_->components_;
   std::erase_if(comps, [c](const std::unique_ptr<Component>& p) { return p.get() == c; });

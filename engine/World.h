@@ -3,6 +3,7 @@
 // loads scenes and keeps time. One World exists at a time (World::Current());
 // tests make a fresh one per test and step frames with a fixed frame time.
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <random>
@@ -141,7 +142,15 @@ class World {
   void OnReparented(GameObject* object, bool wasActiveInHierarchy);
   void OnEnabledChanged(Component* component);
   // Runs a component call at the engine boundary: an error is logged, not thrown.
-  static void SafeCall(Component* component, const char* what, const std::function<void()>& call);
+  template <class Call>
+  static void SafeCall(Component* component, const char* what, Call&& call) {
+    try {
+      call();
+    } catch (...) {
+      ReportCallError(component, what, std::current_exception());
+    }
+  }
+  static void ReportCallError(Component* component, const char* what, std::exception_ptr error);
 
  private:
   struct RoutineEntry;
@@ -166,10 +175,17 @@ class World {
   void DestroyComponentNow(Component* component);
   void ActivatePendingScene();
   bool ReplaceScene(const std::string& name);
-  std::vector<EngineSystem*> SortedSystems() const;
+  // The systems by Order; a snapshot, so a system added meanwhile waits for the next pass.
+  std::shared_ptr<const std::vector<EngineSystem*>> SortedSystems();
+  void CallSystems(void (EngineSystem::*phase)());
+  void ForgetComponent(Component* component);  // its places in the lists become null
+  void CompactComponentLists();
 
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::vector<Component*> behaviours_;  // every component, in creation order; null once removed
+  // The components whose type has its own Update, LateUpdate or FixedUpdate,
+  // in creation order; null once removed. The frame calls only these.
+  std::vector<Component*> updaters_, lateUpdaters_, fixedUpdaters_;
   std::vector<Ref<Component>> pendingStart_;
   std::vector<Object*> destroyQueue_;
   std::vector<DelayedDestroy> delayedDestroys_;
@@ -191,6 +207,7 @@ class World {
   std::shared_ptr<JobQueue> mainThreadJobs_;
   std::mt19937 rng_{12345u};
   std::unordered_map<std::type_index, std::unique_ptr<EngineSystem>> systems_;
+  std::shared_ptr<const std::vector<EngineSystem*>> sortedSystems_;  // null when a system was added
 };
 
 template <class T>
@@ -221,6 +238,7 @@ S& World::System() {
   auto system = std::make_unique<S>();
   S& ref = *system;
   systems_.emplace(typeid(S), std::move(system));
+  sortedSystems_.reset();
   return ref;
 }
 

@@ -33,11 +33,20 @@ void BoosterManager::UpdateUI() {
 void BoosterManager::Buy(int Boosters::*count, const char* what) {
   Player* p = MenuCommon::Profile(what);
   if (!p) return;
-  if (!MenuCommon::TryToBuy(*p, price, what)) {
+  engine::Ref<BoosterManager> self = this;
+  auto booster = [p, count, self] {
+    int before = p->data.boosters.*count;
+    MenuCommon::AddCapped(p->data.boosters.*count, 1);
+    int added = p->data.boosters.*count - before;
+    return [count, added, self] {
+      if (Player* owner = Player::instance.get()) owner->data.boosters.*count -= added;
+      if (BoosterManager* shop = self.get()) shop->UpdateUI();
+    };
+  };
+  if (!MenuCommon::TryToBuy(*p, price, what, booster)) {
     FactionMenuLinks::ShowNotMoneyPanel();
     return;
   }
-  MenuCommon::AddCapped(p->data.boosters.*count, 1);
   p->SaveAll();
   UpdateUI();
 }

@@ -110,6 +110,13 @@ void CharacterShopView<F>::Init() {
 }
 
 template <class F>
+void CharacterShopView<F>::ShowCard(const std::string& name) {
+  for (const auto& row : ShopItems) {
+    if (row.name == name) SetShown(row.card, true);
+  }
+}
+
+template <class F>
 void CharacterShopView<F>::Close() {
   if (auto* menu = F::Menu()) menu->Init();
   gameObject()->SetActive(false);
@@ -204,28 +211,67 @@ void CharacterShopManager<F>::BuyOrSelect(int i) {
   }
 
   if (F::kHonoursGrantedFree && wanted.GrantedFree) {
-    Grant(i);
+    AddToRoster(i);
+    ShowGranted();
     return;
   }
 
-  if (!MenuCommon::TryToBuy(*p, wanted.priceCash, "Buy")) {
+  if (!MenuCommon::TryToBuy(*p, wanted.priceCash, "Buy", [this, i] { return AddToRoster(i); })) {
     FactionMenuLinks::ShowNotMoneyPanel();
     p->SaveAll();
     if (auto* menu = F::Menu()) menu->UpdateBank();
     return;
   }
-  Grant(i);
+  ShowGranted();
 }
 
 template <class F>
-void CharacterShopManager<F>::Grant(int i) {
+std::function<void()> CharacterShopManager<F>::AddToRoster(int i) {
   Player* p = Player::instance.get();
-  if (!p) return;
+  if (!p) return nullptr;
   engine::Log::Info("Buy!");
   auto& roster = EnsureList(F::Roster(p->data));
+  int previous = F::Selection(p->data);
   roster->push_back(GetCharacter(i));
-  F::Selection(p->data) = static_cast<int>(roster->size()) - 1;
+  int added = static_cast<int>(roster->size()) - 1;
+  F::Selection(p->data) = added;
   roster->back().isBuy = true;
+  std::string name = roster->back().name;
+  engine::Ref<CharacterShopManager<F>> self = this;
+  return [self, name, added, previous] {
+    Player* owner = Player::instance.get();
+    if (!owner) return;
+    auto& list = F::Roster(owner->data);
+    if (!list) return;
+    // The entry it added: at its place, else the last of its name.
+    int at = -1;
+    if (added < static_cast<int>(list->size()) && (*list)[static_cast<size_t>(added)].name == name) {
+      at = added;
+    } else {
+      for (int b = static_cast<int>(list->size()) - 1; b >= 0 && at < 0; --b)
+        if ((*list)[static_cast<size_t>(b)].name == name) at = b;
+    }
+    if (at < 0) return;
+    list->erase(list->begin() + at);
+    int& selection = F::Selection(owner->data);
+    if (selection == at) {
+      selection = previous;
+    } else if (selection > at) {
+      --selection;
+    }
+    CharacterShopManager<F>* shop = self.get();
+    if (CharacterShopView<F>* view = shop ? shop->ShopView() : nullptr) view->ShowCard(name);
+    if (auto* menu = F::Menu()) {
+      F::Activate(*menu);
+      menu->UpdateBank();
+    }
+  };
+}
+
+template <class F>
+void CharacterShopManager<F>::ShowGranted() {
+  Player* p = Player::instance.get();
+  if (!p) return;
   p->SaveAll();
   if (auto* menu = F::Menu()) menu->UpdateBank();
   if (auto* menu = F::Menu()) F::Activate(*menu);
@@ -373,16 +419,46 @@ void CharacterUpgradeView<F>::Upgrade() {
   if (!Entry("Upgrade")) return;
   Player* p = Player::instance.get();
   ShowCase* showcase = playershowcase.get();
-  if (!MenuCommon::TryToBuy(*p, UpgradePrice, "Upgrade")) {
+  auto raise = [this, showcase] {
+    float damage = showcase->Damage, health = showcase->Health;
+    int price = UpgradePrice;
+    showcase->Damage = CharacterUpgrade::Raise(showcase->Damage);
+    showcase->Health = CharacterUpgrade::Raise(showcase->Health);
+    showcase->Level = showcase->Level + 1;
+    int newPrice = CharacterUpgrade::NextPrice(UpgradePrice);
+    UpgradePrice = newPrice;
+    showcase->SaveChanges(RosterId(), newPrice);
+    // Taken back as the differences, so two upgrades undo in any order.
+    float addedDamage = showcase->Damage - damage, addedHealth = showcase->Health - health;
+    int addedPrice = newPrice - price;
+    engine::Ref<CharacterUpgradeView<F>> self = this;
+    engine::Ref<ShowCase> model = showcase;
+    return [self, model, id = RosterId(), name = showcase->playerName, addedDamage, addedHealth, addedPrice] {
+      Player* owner = Player::instance.get();
+      auto* list = owner ? F::Roster(owner->data).get() : nullptr;
+      if (list && id >= 0 && id < static_cast<int>(list->size()) && (*list)[static_cast<size_t>(id)].name == name) {
+        auto& entry = (*list)[static_cast<size_t>(id)];
+        entry.Damage -= addedDamage;
+        entry.Health -= addedHealth;
+        entry.Level -= 1;
+        entry.UpgradePrice -= addedPrice;
+      }
+      if (ShowCase* s = model.get()) {
+        s->Damage -= addedDamage;
+        s->Health -= addedHealth;
+        s->Level -= 1;
+      }
+      if (CharacterUpgradeView<F>* view = self.get()) {
+        view->UpgradePrice -= addedPrice;
+        if (ShowCase* s = model.get(); s && view->playershowcase.get() == s) view->Init(s);
+        if (auto* menu = view->LinkedMenu()) menu->UpdateBank();
+      }
+    };
+  };
+  if (!MenuCommon::TryToBuy(*p, UpgradePrice, "Upgrade", raise)) {
     FactionMenuLinks::ShowNotMoneyPanel();
     return;
   }
-  showcase->Damage = CharacterUpgrade::Raise(showcase->Damage);
-  showcase->Health = CharacterUpgrade::Raise(showcase->Health);
-  showcase->Level = showcase->Level + 1;
-  int newPrice = CharacterUpgrade::NextPrice(UpgradePrice);
-  UpgradePrice = newPrice;
-  showcase->SaveChanges(RosterId(), newPrice);
   Init(showcase);
   if (auto* menu = LinkedMenu()) menu->UpdateBank();
 }

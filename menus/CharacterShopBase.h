@@ -12,6 +12,7 @@
 // Coins are spent only through Player::TryToBuy; a short balance shows the
 // Agent menu's not-enough-coins panel in both factions.
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -146,6 +147,8 @@ class CharacterShopView : public engine::Component {
   void Init();
   // Button: the faction menu's Init, then the panel hides itself.
   void Close();
+  // A purchase taken back: the character's card shows again.
+  void ShowCard(const std::string& name);
 };
 
 // The faction's shop manager. The faction class names its own fields and
@@ -179,7 +182,10 @@ class CharacterShopManager : public engine::Component {
   void Give(int id);
 
  private:
-  void Grant(int i);
+  // Adds catalogue entry i to the roster and selects it; returns how to take it back.
+  std::function<void()> AddToRoster(int i);
+  // The menu after a character was granted: coins, showcase, shop cards.
+  void ShowGranted();
   bool InCatalogue(int index, const char* what) const;
   void LoadCatalogue();
 };

@@ -11,13 +11,13 @@ Player* Profile(const char* who) {
   return p;
 }
 
-bool TryToBuy(Player& player, int price, const char* what) {
+bool TryToBuy(Player& player, int price, const char* what, const std::function<std::function<void()>()>& goods) {
   if (price < 0) {
     engine::Log::Error(std::string(">>> ") + what + ": the price " + std::to_string(price) +
                        " is negative; nothing is bought");
     return false;
   }
-  return player.TryToBuy(price);
+  return player.TryToBuy(price, goods);
 }
 
 nlohmann::json LoadData(const std::string& path, const char* owner) {

@@ -3,6 +3,7 @@
 // and the data documents (assets/resources/Data/...) that hold the catalogues,
 // prices, gift links, promo codes and the pass settings.
 
+#include <functional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -21,8 +22,9 @@ Player* Profile(const char* who);
 using Gains::AddCapped;
 
 // Player.TryToBuy for a price that comes from data: a negative price is
-// refused with an error line (it would otherwise pay the player).
-bool TryToBuy(Player& player, int price, const char* what);
+// refused with an error line (it would otherwise pay the player). The goods
+// reach the file in the same write as the payment.
+bool TryToBuy(Player& player, int price, const char* what, const std::function<std::function<void()>()>& goods);
 
 // A data document by resource path; null (with an error line naming the owner)
 // when the path is empty, unsafe, missing or not JSON.

@@ -169,8 +169,18 @@ void VorlinPassView::BuyAccess() {
     CheckAccess();
     return;
   }
-  if (MenuCommon::TryToBuy(*p, price, "BuyAccess")) {
+  engine::Ref<VorlinPassView> self = this;
+  auto access = [&pd, self] {
     pd.premiumPassAccess = true;
+    return [self] {
+      if (Player* owner = Player::instance.get()) owner->data.playerData.premiumPassAccess = false;
+      if (VorlinPassView* view = self.get()) {
+        view->CheckAccess();
+        view->UpdateBank();
+      }
+    };
+  };
+  if (MenuCommon::TryToBuy(*p, price, "BuyAccess", access)) {
     CheckAccess();
     UpdateBank();
     p->SaveAll();

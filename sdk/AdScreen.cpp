@@ -25,7 +25,8 @@ namespace sdk {
 
 namespace {
 
-bool gInteractive = false;
+bool gDrawOverlay = false;
+bool gClosesItself = true;
 
 void PostIf(const std::function<void()>& f) {
   if (f) engine::MainThread::Post(f);
@@ -127,11 +128,10 @@ bool AdScreen::Present(AdShowRequest request) {
   s.request = std::move(request);
   s.rewardSeconds = engine::Settings::GetFloat("ads.overlay.rewardSeconds", 3);
   s.autoCloseSeconds = engine::Settings::GetFloat("ads.overlay.autoCloseSeconds", 4);
-  bool interactive = AdScreen::interactive();
-  s.autoClose = engine::Settings::GetBool("ads.overlay.autoClose", !interactive);
+  s.autoClose = engine::Settings::GetBool("ads.overlay.autoClose", gClosesItself);
   system->session = std::move(s);
   // Headless the ad is only its timers: nothing covers the screen.
-  if (interactive) system->SpawnOverlay();
+  if (gDrawOverlay) system->SpawnOverlay();
   engine::Log::Info(engine::Cat("[ads] ", system->session->request.network, ": ", system->session->request.format,
                                 " ad on screen"));
   PostIf(system->session->request.onOpened);
@@ -166,7 +166,10 @@ bool AdScreen::rewardGranted() {
   return system && system->session && system->session->granted;
 }
 
-void AdScreen::SetInteractive(bool interactive) { gInteractive = interactive; }
-bool AdScreen::interactive() { return engine::Settings::GetBool("ads.overlay.interactive", gInteractive); }
+void AdScreen::SetPresentation(bool drawOverlay, bool closesItself) {
+  gDrawOverlay = drawOverlay;
+  gClosesItself = closesItself;
+}
+bool AdScreen::drawsOverlay() { return gDrawOverlay; }
 
 }  // namespace sdk

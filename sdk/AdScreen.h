@@ -1,16 +1,15 @@
 #pragma once
 // The full-screen ad of the ad network stand-ins. One ad is on screen at a
-// time. Interactive (the window) it is an overlay canvas (template
-// "UI/AdOverlay": a dark panel, "AD", the network and format, a countdown and a
-// close button) that the player closes; a rewarded ad grants its reward once
-// its countdown has run. Not interactive (headless, scripted runs, tests) there
-// is no overlay and the ad closes by itself after a set time. Times are
-// unscaled seconds of frame time, so a paused game (time scale 0) still sees
-// its ad close, and tests stepping frames are exact.
+// time. In the window it is an overlay canvas (template "UI/AdOverlay": a dark
+// panel, "AD", the network and format, a countdown and a close button); a
+// rewarded ad grants its reward once its countdown has run. The player closes
+// it, except in scripted runs, where it closes by itself after a set time, as
+// every ad does headless (no overlay) and in tests. Times are unscaled seconds
+// of frame time, so a paused game (time scale 0) still sees its ad close, and
+// tests stepping frames are exact.
 //
 // Settings: "ads.overlay.rewardSeconds" (default 3), "ads.overlay.autoCloseSeconds"
-// (default 4), "ads.overlay.autoClose" (default: on unless interactive),
-// "ads.overlay.interactive" (overrides what the app chose).
+// (default 4), "ads.overlay.autoClose" (overrides what the app chose).
 // Main thread only; every callback of a request is posted to the main thread.
 
 #include <functional>
@@ -49,10 +48,12 @@ class AdScreen {
   static float shownSeconds();
   static bool rewardGranted();
 
-  // The window makes ads interactive (the player closes them); headless and
-  // scripted runs and tests are not. The setting "ads.overlay.interactive" wins.
-  static void SetInteractive(bool interactive);
-  static bool interactive();
+  // How this run shows ads: the window draws the overlay, headless draws
+  // none; ads close by themselves headless, in scripted runs and in tests,
+  // and wait for the player's close button in a window the player drives.
+  // A fresh launch draws nothing and closes by itself.
+  static void SetPresentation(bool drawOverlay, bool closesItself);
+  static bool drawsOverlay();
 };
 
 // The overlay template's component: the presenter fills its labels and wires

@@ -10,17 +10,22 @@ copies below are used. Everything after them is built here:
   the showcase stage with its camera and light (Menu/ShowcaseStage);
 - MenuCanvas: the drag area that turns the shown character, and the three
   pages: MainPage (top bar with the nickname, connection line, coins,
-  settings and faction buttons; the navigation row; the online buttons),
+  settings and faction buttons; the navigation row; the online buttons; the
+  free-coins button that plays a rewarded ad),
   WorkshopPage (the faction's shop, roster and boosters) and PassPage (the
   season pass, Menu/SeasonPass);
 - the faction workshops, the booster shop, the rewards popup and the
   not-enough-coins panel (Menu/AgentWorkshop, Menu/VorlinWorkshop,
   Menu/BoosterShop, Menu/GiftsAndPromo, Menu/NotMoneyPanel);
-- MenuPopups: the nickname, settings, online rooms and map popups and the
-  faction choice panel with its Vorlin lock;
+- MenuPopups: the nickname, settings (with the rate-us, feedback and mail
+  links), online rooms and map popups and the faction choice panel with its
+  Vorlin lock;
 - the rate-us panel (UI/RateUsPanel), the toast banner (UI/ToastBanner);
 - MenuSystems: the menu view, the Agent menu, the faction switch; VorlinMenu;
   OnlineLauncer; MenuMusic.
+
+The main controls log an analytics event of their own on every tap (the
+ANALYTICS table).
 
 Templates that do not exist yet are left out (with a note on stderr), and so
 are the links to them. Run it from anywhere after changing a table.
@@ -163,6 +168,15 @@ def call(target, kind, method, arg=None):
     return c
 
 
+# Analytics events of the menu's main controls, by the path of their button.
+ANALYTICS = {}
+
+
+def analytic(path):
+    """The AnalyticButton of the button at path, when the ANALYTICS table names its event."""
+    return [{"type": "AnalyticButton", "ClickButton": path, "AnalyticName": ANALYTICS[path]}] if path in ANALYTICS else []
+
+
 def button(name, caption, calls, pos, size=(360, 96), color=AGENT, text_color=TITLE, font=38, anchor=(0.5, 0.5),
            sprite="UI/Pill", extra=None, children=None):
     return {"name": name, "components": [rect(anchor, pos=pos, size=size), image(color, sprite, True),
@@ -177,7 +191,7 @@ def loading_button(path, caption, calls, pos, size, color, text_color=TITLE, fon
     return {"name": name, "components": [
         rect(anchor, pos=pos, size=size), image(color, "UI/Pill", True), {"type": "Button", "onClick": calls},
         {"type": "LoadingIndicatorButton", "selectable": path, "changeViewOnLoading": True,
-         "defaultViewObject": f"{path}/Label", "inLoadingViewObject": f"{path}/Loading"}],
+         "defaultViewObject": f"{path}/Label", "inLoadingViewObject": f"{path}/Loading"}] + analytic(path),
         "children": [
             {"name": "Label", "components": [fill(), text(caption, font, text_color)]},
             {"name": "Loading", "active": False, "components": [
@@ -247,13 +261,31 @@ PASS = f"{PAGES}/PassPage"
 POPUPS = "MenuPopups"
 SYSTEMS = "MenuSystems"
 TOAST = "ToastCanvas/ToastBanner"
+SETTINGS_WINDOW = "MenuPopups/SettingsPopup/Window"
+
+ANALYTICS.update({
+    f"{MAIN}/TopBar/Nickname": "Menu nickname",
+    f"{MAIN}/TopBar/SettingsButton": "Menu settings",
+    f"{MAIN}/TopBar/FactionButton": "Menu faction choice",
+    f"{MAIN}/Nav/WORKSHOPButton": "Menu workshop",
+    f"{MAIN}/Nav/SEASONPASSButton": "Menu season pass",
+    f"{MAIN}/Nav/BOOSTERSButton": "Menu boosters",
+    f"{MAIN}/Nav/REWARDSButton": "Menu rewards",
+    f"{MAIN}/Online/OpenWorldButton": "Menu open world",
+    f"{MAIN}/Online/RoomsButton": "Menu rooms",
+    f"{MAIN}/FreeCoins/RewardButton": "Menu watch ad for coins",
+    f"{SETTINGS_WINDOW}/Feedback/RateButton": "Settings rate us",
+    f"{SETTINGS_WINDOW}/Feedback/FeedbackButton": "Settings feedback",
+    f"{SETTINGS_WINDOW}/Feedback/MailButton": "Settings mail us",
+})
 
 
 def top_bar():
     p = f"{MAIN}/TopBar"
     nickname = {"name": "Nickname", "components": [
         rect((0, 0.5), pos=(250, 0), size=(440, 84)), image("#00000077", "UI/Pill", True),
-        {"type": "Button", "onClick": [call(SYSTEMS, "MenuView", "OpenSetNickname")]}],
+        {"type": "Button", "onClick": [call(SYSTEMS, "MenuView", "OpenSetNickname")]}]
+        + analytic(f"{p}/Nickname"),
         "children": [
             box("Avatar", AGENT2, (-178, 0), (60, 60), "UI/Circle", children=[
                 {"name": "Mark", "components": [fill(), text("ID", 26, DARK_TEXT)]}]),
@@ -273,9 +305,10 @@ def top_bar():
                 label("Status", "", 26, (0, -52), (700, 34), GOLD, bold=False, anchor=(0.5, 0.5)),
                 coins_chip(f"{p}/Coins", (-430, 0), anchor=(1, 0.5)),
                 button("SettingsButton", "SET", [call(SYSTEMS, "MenuView", "OpenSettings")], (-210, 0), (96, 84),
-                       GREY, font=30, anchor=(1, 0.5), sprite="UI/Circle"),
+                       GREY, font=30, anchor=(1, 0.5), sprite="UI/Circle", extra=analytic(f"{p}/SettingsButton")),
                 button("FactionButton", "SIDE", [call(SYSTEMS, "FractionManager", "OpenFractionPanel")], (-90, 0),
-                       (96, 84), GREY, font=30, anchor=(1, 0.5), sprite="UI/Circle")]}
+                       (96, 84), GREY, font=30, anchor=(1, 0.5), sprite="UI/Circle",
+                       extra=analytic(f"{p}/FactionButton"))]}
 
 
 def nav_row(has_boosters, has_gifts):
@@ -291,8 +324,9 @@ def nav_row(has_boosters, has_gifts):
     for i, (caption, calls, color) in enumerate(entries):
         x = -total / 2 + width / 2 + i * (width + gap)
         dark = color in (GOLD, AGENT2)
-        buttons.append(button(caption.replace(" ", "") + "Button", caption, calls, (x, 0), (width, 88), color,
-                              DARK_TEXT if dark else TITLE, 34))
+        name = caption.replace(" ", "") + "Button"
+        buttons.append(button(name, caption, calls, (x, 0), (width, 88), color, DARK_TEXT if dark else TITLE, 34,
+                              extra=analytic(f"{MAIN}/Nav/{name}")))
     return {"name": "Nav", "components": [rect((0.5, 1), pos=(0, -180), size=(total, 88))], "children": buttons}
 
 
@@ -308,10 +342,26 @@ def online_block():
                                [call(SYSTEMS, "AgentMenuManager", "TryJoinOpenWorld")], (-75, -28), (370, 90),
                                AGENT2, DARK_TEXT, 36),
                 button("RoomsButton", "ROOMS", [call(SYSTEMS, "MenuView", "OpenRoomJoining")], (190, -28), (150, 90),
-                       GREY, font=28)]}
+                       GREY, font=28, extra=analytic(f"{p}/RoomsButton"))]}
 
 
 ONLINE_POS = (-330, -330)
+
+
+def free_coins_block():
+    """Bottom centre, between the two campaign cards: a rewarded ad pays 200 coins."""
+    p = f"{MAIN}/FreeCoins"
+    return {"name": "FreeCoins", "components": [rect((0.5, 0), pos=FREE_COINS_POS, size=(500, 150)),
+                                                image(PANEL, "UI/Panel", False)],
+            "children": [
+                label("Title", "FREE COINS", 28, (-95, 44), (260, 40), GOLD, align="MiddleLeft"),
+                label("About", "watch a short ad", 22, (110, 44), (220, 36), MUTED, False, "MiddleRight"),
+                button("RewardButton", "WATCH AD  +200", [call(f"{p}/RewardButton", "RewardButton", "ShowRewardAd")],
+                       (0, -24), (440, 80), GOLD, DARK_TEXT, 34,
+                       extra=[{"type": "RewardButton"}] + analytic(f"{p}/RewardButton"))]}
+
+
+FREE_COINS_POS = (0, 135)
 
 
 def main_page(has_boosters, has_gifts):
@@ -320,8 +370,9 @@ def main_page(has_boosters, has_gifts):
         {"type": "MainMenuPage", "animations": [
             slide(f"{MAIN}/TopBar", (0, -62), (0, 140)),
             slide(f"{MAIN}/Nav", (0, -180), (0, 200), delay=0.05),
-            slide(f"{MAIN}/Online", ONLINE_POS, (400, ONLINE_POS[1]), delay=0.1)]}],
-        "children": [top_bar(), nav_row(has_boosters, has_gifts), online_block()]}
+            slide(f"{MAIN}/Online", ONLINE_POS, (400, ONLINE_POS[1]), delay=0.1),
+            slide(f"{MAIN}/FreeCoins", FREE_COINS_POS, (0, -200), delay=0.15)]}],
+        "children": [top_bar(), nav_row(has_boosters, has_gifts), online_block(), free_coins_block()]}
 
 
 # The workshop's side columns cover the campaign cards (620 wide, 70 in from the edges).
@@ -440,14 +491,29 @@ def slider_row(w, name, caption, y, max_value):
         label(name + "Percent", "100%", 32, (440, y), (140, 56), GOLD, True, "MiddleRight")]
 
 
+def feedback_row(w):
+    """The store page (rate us, feedback) and the feedback mail, at the foot of the settings."""
+    p = f"{w}/Feedback"
+    links = [("RateButton", "RATE US", "TryRateUs", GOLD, DARK_TEXT), ("FeedbackButton", "FEEDBACK", "TryWriteFeedback",
+                                                                       AGENT2, DARK_TEXT),
+             ("MailButton", "MAIL US", "TryContactWithMail", GREY, TITLE)]
+    buttons = [button(name, caption, [call(p, "FeedbackHelper", method)], (-340 + i * 340, -35), (300, 80), color,
+                      text_color, 32, extra=analytic(f"{p}/{name}"))
+               for i, (name, caption, method, color, text_color) in enumerate(links)]
+    return {"name": "Feedback", "components": [rect(pos=(0, -300), size=(1040, 130)), {"type": "FeedbackHelper"}],
+            "children": [box("Divider", "#FFFFFF1F", (0, 62), (1040, 3), None),
+                         label("Caption", "Enjoying the game? Tell us.", 24, (0, 40), (600, 34), MUTED, False)]
+            + buttons}
+
+
 def settings_popup():
     p = f"{POPUPS}/SettingsPopup"
     w = f"{p}/Window"
-    rows = (slider_row(w, "Sound", "SOUND", 160, 1) + slider_row(w, "Sensitivity", "LOOK SPEED", 70, 2)
-            + slider_row(w, "VoiceChat", "VOICE CHAT", -20, 1) + slider_row(w, "Microphone", "MICROPHONE", -110, 2))
+    rows = (slider_row(w, "Sound", "SOUND", 200, 1) + slider_row(w, "Sensitivity", "LOOK SPEED", 110, 2)
+            + slider_row(w, "VoiceChat", "VOICE CHAT", 20, 1) + slider_row(w, "Microphone", "MICROPHONE", -70, 2))
     toggle = f"{w}/GameSounds"
     sound_switch = {"name": "GameSounds", "components": [
-        rect(pos=(-330, -215), size=(300, 70)),
+        rect(pos=(-330, -175), size=(300, 70)),
         {"type": "Toggle", "graphic": f"{toggle}/Box/Check", "isOn": True,
          "onValueChanged": [call(toggle, "SettingsManager", "OnToggleValueChanged")]},
         {"type": "SettingsManager", "soundToggle": toggle}],
@@ -456,10 +522,11 @@ def settings_popup():
                 box("Check", GREEN, (0, 0), (40, 40), "UI/Square")]),
             {"name": "Caption", "components": [rect(pos=(40, 0), size=(220, 60)),
                                                text("GAME SOUNDS", 28, TITLE, False, "MiddleLeft")]}]}
-    window = popup_window(p, "SETTINGS", (1200, 660), TITLE, rows + [
+    window = popup_window(p, "SETTINGS", (1200, 800), TITLE, rows + [
         sound_switch,
-        label("Note", "Look speed and microphone apply at the next game.", 24, (180, -215), (560, 40), MUTED,
-              False, "MiddleRight")])
+        label("Note", "Look speed and microphone apply at the next game.", 24, (180, -175), (560, 40), MUTED,
+              False, "MiddleRight"),
+        feedback_row(w)])
     popup = fade_popup(p, window)
     popup["components"][2] = {
         "type": "SettingsView", "targetCanvasGroup": p, "animationTime": 0.18,

@@ -87,6 +87,14 @@ Vector2 Text::PreferredSize(float maxWidth) const {
   return TextMetrics::Size(text, fontSize, fontStyle, lineSpacing, wrap ? maxWidth : 0);
 }
 
+void Text::AddLayoutInputs(LayoutHash& hash) const {
+  hash.Add(text);
+  hash.Add(fontSize);
+  hash.Add(fontStyle);
+  hash.Add(wrap);
+  hash.Add(lineSpacing);
+}
+
 // ---------------------------------------------------------------- text metrics
 
 namespace {
@@ -96,7 +104,16 @@ TextMetrics::Measure& InstalledMeasure() {
 }
 }  // namespace
 
-void TextMetrics::Install(Measure measure) { InstalledMeasure() = std::move(measure); }
+namespace {
+unsigned gMetricsInstalls = 0;
+}
+
+void TextMetrics::Install(Measure measure) {
+  InstalledMeasure() = std::move(measure);
+  ++gMetricsInstalls;
+}
+
+unsigned TextMetrics::installs() { return gMetricsInstalls; }
 
 Vector2 TextMetrics::Size(const std::string& text, int fontSize, FontStyle style, float lineSpacing, float maxWidth) {
   if (auto& m = InstalledMeasure()) return m(text, fontSize, style, lineSpacing, maxWidth);

@@ -9,6 +9,7 @@
 #include "engine/Component.h"
 #include "engine/Math.h"
 #include "engine/Reflection.h"
+#include "engine/ui/LayoutHash.h"
 
 namespace engine {
 
@@ -35,6 +36,8 @@ class Graphic : public Component {
   // The natural size for layouts (canvas units); 0 where there is none. A text
   // wraps at maxWidth when it wraps and maxWidth > 0.
   virtual Vector2 PreferredSize(float maxWidth = 0) const { return {0, 0}; }
+  // Adds what PreferredSize depends on (a type that overrides it adds its fields).
+  virtual void AddLayoutInputs(LayoutHash&) const {}
   // Whether a screen point hits this graphic, given its screen rectangle (the
   // rectangle itself by default; a round or masked graphic may say less).
   virtual bool RaycastHit(Vector2 screenPoint, const Rect& screenRect) const;
@@ -93,6 +96,7 @@ class Text : public Graphic {
   float lineSpacing = 1;
 
   Vector2 PreferredSize(float maxWidth = 0) const override;
+  void AddLayoutInputs(LayoutHash& hash) const override;
 };
 
 // How wide and tall a text is in canvas units. Headless runs use a fixed
@@ -103,6 +107,7 @@ class TextMetrics {
                                         float maxWidth)>;
   static Vector2 Size(const std::string& text, int fontSize, FontStyle style, float lineSpacing, float maxWidth);
   static void Install(Measure measure);  // an empty function restores the estimate
+  static unsigned installs();            // grows with every Install: sizes may have changed
   // The estimate: 0.5 x fontSize per character, 1.2 x fontSize per line, words
   // wrapped at maxWidth when it is above 0.
   static Vector2 Estimate(const std::string& text, int fontSize, FontStyle style, float lineSpacing, float maxWidth);

@@ -374,6 +374,104 @@ void GridLayoutGroup::SetLayout(int axis, const LayoutNode& self) {
   }
 }
 
+// ---------------------------------------------------------------- change check
+
+void LayoutGroup::AddLayoutInputs(LayoutHash& hash) const {
+  hash.Add(padding);
+  hash.Add(childAlignment);
+}
+
+void HorizontalOrVerticalLayoutGroup::AddLayoutInputs(LayoutHash& hash) const {
+  LayoutGroup::AddLayoutInputs(hash);
+  hash.Add(spacing);
+  for (bool b : {childForceExpandWidth, childForceExpandHeight, childControlWidth, childControlHeight,
+                 reverseArrangement})
+    hash.Add(b);
+}
+
+void GridLayoutGroup::AddLayoutInputs(LayoutHash& hash) const {
+  LayoutGroup::AddLayoutInputs(hash);
+  hash.Add(cellSize);
+  hash.Add(spacing);
+  hash.Add(startCorner);
+  hash.Add(startAxis);
+  hash.Add(constraint);
+  hash.Add(constraintCount);
+}
+
+namespace {
+
+// The object as the layout walk below reads it, then its active children; the
+// same walk as the rebuild's tree (a node without a rectangle ends it).
+void HashNode(const GameObject* o, LayoutHash& hash) {
+  hash.Add(o);
+  bool hasRect = false;
+  for (auto& owned : o->components()) {
+    const Component* c = owned.get();
+    hash.Add(c);
+    hash.Add(c->enabled());
+    hash.Add(c->IsDestroyRequested());
+    if (!c->enabled() || c->IsDestroyRequested()) continue;
+    uint16_t kind = UiKindOf(c);
+    if (kind & kUiRect) {
+      auto* r = static_cast<const RectTransform*>(c);
+      hash.Add(r->anchorMin);
+      hash.Add(r->anchorMax);
+      hash.Add(r->pivot);
+      hash.Add(r->anchoredPosition);
+      hash.Add(r->sizeDelta);
+      hash.Add(r->transform()->localScale);
+      hasRect = true;
+    }
+    if (kind & kUiGraphic) static_cast<const Graphic*>(c)->AddLayoutInputs(hash);
+    if (kind & kUiLayoutGroup) static_cast<const LayoutGroup*>(c)->AddLayoutInputs(hash);
+    if (kind & kUiLayoutElement) {
+      auto* e = static_cast<const LayoutElement*>(c);
+      for (float v : {e->minWidth, e->minHeight, e->preferredWidth, e->preferredHeight, e->flexibleWidth,
+                      e->flexibleHeight})
+        hash.Add(v);
+      hash.Add(e->ignoreLayout);
+    }
+    if (kind & kUiFitter) {
+      auto* f = static_cast<const ContentSizeFitter*>(c);
+      hash.Add(f->horizontalFit);
+      hash.Add(f->verticalFit);
+    }
+  }
+  if (!hasRect) return;
+  hash.Add(o->childCount());
+  for (int i = 0; i < o->childCount(); ++i) {
+    const GameObject* child = o->child(i);
+    hash.Add(child);
+    hash.Add(child->activeSelf());
+    hash.Add(child->IsDestroyRequested());
+    if (child->activeSelf() && !child->IsDestroyRequested()) HashNode(child, hash);
+  }
+}
+
+}  // namespace
+
+RectTransform* LayoutRebuilder::LayoutRect(const GameObject* o) {
+  for (auto& c : o->components()) {
+    if (c->IsDestroyRequested() || !c->enabled()) continue;
+    if (UiKindOf(c.get()) & kUiRect) return static_cast<RectTransform*>(c.get());
+  }
+  return nullptr;
+}
+
+std::uint64_t LayoutRebuilder::Fingerprint(RectTransform* rect) {
+  LayoutHash hash;
+  if (!Alive(rect)) return hash.value();
+  hash.Add(TextMetrics::installs());
+  RectTransform* parent = rect->parentRect();
+  auto* canvas = static_cast<Canvas*>(FindUi(rect->gameObject(), kUiCanvas));
+  bool isRoot = !parent || (canvas && canvas->isRootCanvas());
+  // What the layout starts from: the canvas's size, or the parent's rectangle.
+  hash.Add(isRoot ? rect->rect() : parent->rect());
+  HashNode(rect->gameObject(), hash);
+  return hash.value();
+}
+
 // ---------------------------------------------------------------- rebuild
 
 bool LayoutRebuilder::IsLayoutController(const GameObject* o) {

@@ -7,6 +7,7 @@
 // Children of a group are placed by the group: a group anchors them at its
 // top-left corner.
 
+#include <cstdint>
 #include <vector>
 
 #include "engine/Component.h"
@@ -72,6 +73,8 @@ class LayoutGroup : public Component {
 
   virtual void CalculateLayoutInput(int axis, const LayoutNode& self) = 0;
   virtual void SetLayout(int axis, const LayoutNode& self) = 0;
+  // Adds every setting the two calls above read (a new field belongs here too).
+  virtual void AddLayoutInputs(LayoutHash& hash) const;
 
  protected:
   void SetTotals(int axis, float min, float preferred, float flexible);
@@ -91,6 +94,8 @@ class HorizontalOrVerticalLayoutGroup : public LayoutGroup {
   bool childControlWidth = true;
   bool childControlHeight = true;
   bool reverseArrangement = false;
+
+  void AddLayoutInputs(LayoutHash& hash) const override;
 
  protected:
   void Calc(int axis, bool isVertical, const LayoutNode& self);
@@ -126,6 +131,7 @@ class GridLayoutGroup : public LayoutGroup {
 
   void CalculateLayoutInput(int axis, const LayoutNode& self) override;
   void SetLayout(int axis, const LayoutNode& self) override;
+  void AddLayoutInputs(LayoutHash& hash) const override;
 };
 
 enum class FitMode { Unconstrained = 0, MinSize = 1, PreferredSize = 2 };
@@ -151,6 +157,12 @@ class LayoutRebuilder {
   static void ForceRebuildLayoutImmediate(RectTransform* rect);
   // Whether the object drives a layout (a group or a fitter).
   static bool IsLayoutController(const GameObject* object);
+  // The rectangle a layout pass of the object takes as its own: its first
+  // enabled RectTransform, or null.
+  static RectTransform* LayoutRect(const GameObject* object);
+  // A hash of everything ForceRebuildLayoutImmediate(rect) reads: equal
+  // before and after a change means the change left that layout alone.
+  static std::uint64_t Fingerprint(RectTransform* rect);
 };
 
 }  // namespace engine

@@ -339,11 +339,48 @@ void UISystem::Scroll(Vector2 position, Vector2 delta) {
 
 // ---------------------------------------------------------------- layout
 
-void UISystem::RebuildLayouts() {
-  // Passes over objects that drive no layout change nothing: one rebuild of each canvas does it all.
-  for (Canvas* c : SortedCanvases()) {
-    if (c->isRootCanvas()) LayoutRebuilder::ForceRebuildLayoutImmediate(c->rectTransform());
+namespace {
+
+// The topmost layout controllers under a canvas, as its rebuild's walk meets
+// them: only they and what lies under them are ever laid out, and each one's
+// layout is independent of the others'.
+void CollectLayoutRoots(GameObject* o, std::vector<RectTransform*>& out) {
+  RectTransform* rect = LayoutRebuilder::LayoutRect(o);
+  if (!rect) return;
+  if (LayoutRebuilder::IsLayoutController(o)) {
+    out.push_back(rect);
+    return;
   }
+  for (int i = 0; i < o->childCount(); ++i) {
+    GameObject* child = o->child(i);
+    if (child->activeSelf() && !child->IsDestroyRequested()) CollectLayoutRoots(child, out);
+  }
+}
+
+}  // namespace
+
+void UISystem::RebuildLayouts() {
+  // A layout whose inputs hash as they did after its last pass is left as it
+  // is: laying it out again would give the same rectangles.
+  std::unordered_map<const GameObject*, std::uint64_t> done;
+  for (Canvas* c : SortedCanvases()) {
+    if (!c->isRootCanvas()) continue;
+    RectTransform* root = c->rectTransform();
+    if (!Alive(root) || !root->gameObject()->activeSelf()) continue;
+    layoutRoots_.clear();
+    CollectLayoutRoots(root->gameObject(), layoutRoots_);
+    for (RectTransform* r : layoutRoots_) {
+      std::uint64_t inputs = LayoutRebuilder::Fingerprint(r);
+      auto last = laidOut_.find(r->gameObject());
+      if (last == laidOut_.end() || last->second != inputs) {
+        LayoutRebuilder::ForceRebuildLayoutImmediate(r);
+        inputs = LayoutRebuilder::Fingerprint(r);
+      }
+      done[r->gameObject()] = inputs;
+    }
+  }
+  layoutRoots_.clear();
+  laidOut_.swap(done);
 }
 
 void UISystem::LateUpdate() { RebuildLayouts(); }

@@ -11,7 +11,9 @@
 // clipping rectangle above it, and no enabled canvas group above it with
 // blocksRaycasts off. Inactive objects and their children take nothing.
 
+#include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <memory>
 #include <vector>
 
@@ -62,7 +64,8 @@ class UISystem : public EngineSystem {
   // The live data of a pressed pointer, or null.
   std::shared_ptr<PointerEventData> PointerData(int pointerId) const;
 
-  // Lays out every layout root now (also done once per frame, after LateUpdate).
+  // Lays out every layout root whose inputs changed since its last pass (also
+  // done once per frame, after LateUpdate).
   void RebuildLayouts();
 
  private:
@@ -92,6 +95,9 @@ class UISystem : public EngineSystem {
   void Scroll(Vector2 position, Vector2 delta);
 
   std::vector<Ref<Canvas>> canvases_;
+  // Each layout root's inputs after its last pass (see RebuildLayouts).
+  std::unordered_map<const GameObject*, std::uint64_t> laidOut_;
+  std::vector<RectTransform*> layoutRoots_;  // scratch
   long registrations_ = 0;
   std::map<int, std::shared_ptr<PointerEventData>> pointers_;
   std::map<int, bool> undeliveredMove_;

@@ -194,6 +194,26 @@ TEST_F(SaveFileTest, AFailedWriteIsReportedAndLogged) {
   EXPECT_TRUE(log->Contains("could not be saved", engine::LogLevel::Error));
 }
 
+TEST_F(SaveFileTest, ASaveKeySettingThatIsNoKeyIsNamedOnceAndTheDefaultUsed) {
+  struct Case {
+    nlohmann::json value;
+    const char* errorLine;
+  };
+  for (const Case& c : {Case{"abc", "Setting saveKey is not a whole number (\"abc\"); using the default key"},
+                        Case{"12x", "Setting saveKey is not a whole number (\"12x\")"},
+                        Case{90.5, "Setting saveKey is not a whole number (\"90.5\")"},
+                        Case{300, "Setting saveKey must lie between 1 and 255 (it is 300)"}}) {
+    SCOPED_TRACE(c.value.dump());
+    log->Clear();
+    engine::Settings::Set("saveKey", c.value);
+    EXPECT_EQ(SaveManager::key(), SaveManager::kDefaultKey);
+    EXPECT_EQ(SaveManager::key(), SaveManager::kDefaultKey);
+    EXPECT_EQ(log->Count(c.errorLine), 1);
+  }
+  engine::Settings::Set("saveKey", "77");
+  EXPECT_EQ(SaveManager::key(), 77);
+}
+
 TEST_F(SaveFileTest, RecordOperations) {
   PlayerOnlineData p;
   p.Nickname = "   ";

@@ -177,22 +177,85 @@ TEST_F(StartupTest, TheBackgroundReturnRule) {
   EXPECT_EQ(world->activeScene().name, "Main");
 }
 
-TEST_F(StartupTest, TryToBuyPaysOnlyWhatItCouldSave) {
+TEST_F(StartupTest, APurchaseIsOneWriteAndAFailedWriteTakesItBack) {
   Boot();
   Player& p = *Player::instance;
+  std::vector<std::string> toasts;
+  Player::ShowToast = [&](const std::string& text) {
+    toasts.push_back(text);
+    return true;
+  };
+  int& shields = p.data.boosters.shieldBooster;
+  auto shield = [&] {
+    shields += 1;
+    return [&] { shields -= 1; };
+  };
   p.data.playerData.cash = 100;
   SaveManager::Flush();
   log->Clear();
-  EXPECT_FALSE(p.TryToBuy(101));
+
+  EXPECT_FALSE(p.TryToBuy(101, shield));  // short: nothing changes, nothing is written
   EXPECT_EQ(p.data.playerData.cash, 100);
+  EXPECT_EQ(shields, 0);
+  SaveManager::Flush();
   EXPECT_EQ(log->Count(">>> Saved Data"), 0);
+
+  EXPECT_TRUE(p.TryToBuy(40, shield));  // the coins and the shield in one write
+  SaveManager::Flush();
+  EXPECT_EQ(log->Count(">>> Saved Data"), 1);
+  Data saved = SaveManager::LoadData();
+  EXPECT_EQ(saved.playerData.cash, 60);
+  EXPECT_EQ(saved.boosters.shieldBooster, 1);
+
+  // A write that fails: the purchase holds until the outcome reaches the main
+  // thread, then the coins come back, the shield goes, the player is told and
+  // the profile is saved again.
   SaveManager::failNextWriteForTests = true;
-  EXPECT_FALSE(p.TryToBuy(40));
-  EXPECT_EQ(p.data.playerData.cash, 100);
-  EXPECT_TRUE(p.TryToBuy(100));
+  EXPECT_TRUE(p.TryToBuy(60, shield));
   EXPECT_EQ(p.data.playerData.cash, 0);
-  EXPECT_TRUE(p.TryToBuy(0));
-  EXPECT_EQ(SaveManager::LoadData().playerData.cash, 0);
+  SaveManager::Flush();
+  world->StepFrames(1);
+  EXPECT_EQ(p.data.playerData.cash, 60);
+  EXPECT_EQ(shields, 1);
+  EXPECT_TRUE(log->Contains("The purchase was cancelled: the profile could not be saved", engine::LogLevel::Error));
+  EXPECT_EQ(toasts, std::vector<std::string>{GameConstants::NotifyText::PurchaseNotSaved});
+  SaveManager::Flush();
+  saved = SaveManager::LoadData();
+  EXPECT_EQ(saved.playerData.cash, 60);
+  EXPECT_EQ(saved.boosters.shieldBooster, 1);
+
+  EXPECT_TRUE(p.TryToBuy(0));  // a free purchase still saves
+  Player::ShowToast = nullptr;
+}
+
+TEST_F(StartupTest, FailedSavesAreShownOncePerRunOfFailures) {
+  Boot();
+  Player& p = *Player::instance;
+  std::vector<std::string> toasts;
+  bool bannerFree = false;
+  Player::ShowToast = [&](const std::string& text) {
+    if (!bannerFree) return false;
+    toasts.push_back(text);
+    return true;
+  };
+  auto save = [&](bool fails) {
+    SaveManager::failNextWriteForTests = fails;
+    p.SaveAll();
+    SaveManager::Flush();
+    world->StepFrames(1);
+  };
+  save(true);  // no banner can show it yet: the toast stays owed
+  EXPECT_TRUE(toasts.empty());
+  bannerFree = true;
+  world->StepFrames(1);
+  save(true);
+  save(true);
+  EXPECT_EQ(toasts, std::vector<std::string>{GameConstants::NotifyText::ProgressNotSaved});
+  save(false);  // the run ends; the next failure starts another
+  save(true);
+  EXPECT_EQ(toasts.size(), 2u);
+  save(false);
+  Player::ShowToast = nullptr;
 }
 
 TEST_F(StartupTest, FactionLevel) {

@@ -221,3 +221,68 @@ TEST_F(ObjectModelTest, SceneLoadsReplaceTheSceneAndKeepMarkedObjects) {
   EXPECT_EQ(world->LoadSceneAsync("Nowhere"), nullptr);
   EXPECT_TRUE(log->Contains("Nowhere", LogLevel::Error));
 }
+
+namespace {
+
+// Per-frame calls: each kind of component declares its own (or none, or keeps
+// it out of public sight); the frame calls them in creation order whatever
+// each type overrides.
+class OnlyLate : public Component {
+ public:
+  std::string label;
+  void LateUpdate() override { gCalls.push_back(label + ".LateUpdate"); }
+};
+class OnlyFixed : public Component {
+ public:
+  std::string label;
+  void FixedUpdate() override { gCalls.push_back(label + ".FixedUpdate"); }
+};
+class Hidden : public Component {
+ public:
+  std::string label;
+
+ private:
+  void Update() override { gCalls.push_back(label + ".Update"); }
+};
+class Unregistered : public Component {
+ public:
+  std::string label;
+  void Update() override { gCalls.push_back(label + ".Update"); }
+  void LateUpdate() override { gCalls.push_back(label + ".LateUpdate"); }
+};
+class Quiet : public Component {};
+class Inherits : public OnlyLate {};  // the base's LateUpdate
+
+}  // namespace
+
+ENGINE_COMPONENT(OnlyLate) {}
+ENGINE_COMPONENT(OnlyFixed) {}
+ENGINE_COMPONENT(Hidden) {}
+ENGINE_COMPONENT(Quiet) {}
+ENGINE_COMPONENT(Inherits) { BASE(OnlyLate); }
+
+TEST_F(ObjectModelTest, EveryPerFrameCallReachesItsComponentsInCreationOrder) {
+  EXPECT_EQ(ComponentRegistry::Find("Quiet")->phases, 0u);
+  EXPECT_EQ(ComponentRegistry::Find("Inherits")->phases, unsigned{ComponentType::kLateUpdate});
+  GameObject* o = world->CreateGameObject("o");
+  o->AddComponent<OnlyLate>()->label = "late";
+  o->AddComponent<Quiet>();
+  o->AddComponent<Hidden>()->label = "hidden";
+  o->AddComponent<Unregistered>()->label = "plain";
+  o->AddComponent<OnlyFixed>()->label = "fixed";
+  o->AddComponent<Inherits>()->label = "inherits";
+  o->AddComponent<Recorder>()->label = "rec";
+  world->Step(0.02f);
+  gCalls.clear();
+  world->Step(0.02f);  // one fixed step
+  EXPECT_EQ(gCalls, (std::vector<std::string>{"fixed.FixedUpdate", "hidden.Update", "plain.Update", "rec.Update",
+                                              "late.LateUpdate", "plain.LateUpdate", "inherits.LateUpdate"}));
+
+  // Destroying some keeps the others' order.
+  world->Destroy(o->GetComponent<Hidden>());
+  world->Destroy(o->GetComponent<OnlyLate>());
+  world->Step(0.f);
+  gCalls.clear();
+  world->Step(0.f);
+  EXPECT_EQ(gCalls, (std::vector<std::string>{"plain.Update", "rec.Update", "plain.LateUpdate", "inherits.LateUpdate"}));
+}

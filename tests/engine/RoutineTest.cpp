@@ -10,6 +10,8 @@
 #include "engine/Reflection.h"
 #include "tests/support/TestWorld.h"
 
+#include <functional>
+#include <memory>
 #include <thread>
 
 using namespace engine;
@@ -44,7 +46,34 @@ class Runner : public Component {
     co_await NextFrame();
     throw std::runtime_error("routine fault");
   }
+  // Waits on an operation it shares, first with a named condition that owns a
+  // reference to it, then with one written in place that borrows it; records
+  // how many owners the operation has after each wait.
+  std::shared_ptr<bool> operation = std::make_shared<bool>(false);
+  std::vector<long> ownersAfterWait;
+  Routine WaitOnSharedOperation() {
+    std::shared_ptr<bool> op = operation;
+    auto finished = [op] { return *op; };
+    co_await WaitUntil(finished);
+    ownersAfterWait.push_back(op.use_count());
+    co_await WaitWhile([&op] { return !*op; });
+    ownersAfterWait.push_back(op.use_count());
+  }
 };
+
+// A condition that owns something cannot be written in place inside co_await
+// (the compiler would destroy its captures twice); a named one, or one that
+// borrows, can.
+template <class C>
+concept CanWaitUntil = requires(C&& c) { WaitUntil(std::forward<C>(c)); };
+template <class C>
+concept CanWaitWhile = requires(C&& c) { WaitWhile(std::forward<C>(c)); };
+using OwningCondition = decltype([p = std::shared_ptr<bool>()] { return *p; });
+using BorrowingCondition = decltype([p = static_cast<bool*>(nullptr)] { return *p; });
+static_assert(!CanWaitUntil<OwningCondition> && !CanWaitWhile<OwningCondition>);
+static_assert(!CanWaitUntil<std::function<bool()>>);
+static_assert(CanWaitUntil<OwningCondition&> && CanWaitWhile<const std::function<bool()>&>);
+static_assert(CanWaitUntil<BorrowingCondition> && CanWaitWhile<BorrowingCondition>);
 
 }  // namespace
 
@@ -91,6 +120,20 @@ TEST_F(RoutineTest, RoutinesStopWithTheirOwner) {
   world->StepFrames(10);
   EXPECT_TRUE(a->steps.empty());
   EXPECT_EQ(world->RunningRoutineCount(), 0u);
+}
+
+TEST_F(RoutineTest, AConditionWaitKeepsWhatItsConditionShares) {
+  Runner* r = MakeRunner();
+  r->StartCoroutine(r->WaitOnSharedOperation());
+  world->StepFrames(3);
+  EXPECT_TRUE(r->ownersAfterWait.empty());
+  *r->operation = true;
+  world->StepFrames(2);
+  // The runner's field and the routine's local; the named condition is still
+  // alive in the routine's frame after the first wait.
+  EXPECT_EQ(r->ownersAfterWait, (std::vector<long>{3, 3}));
+  world->StepFrames(1);
+  EXPECT_EQ(r->operation.use_count(), 1);  // the routine ended and let go
 }
 
 TEST_F(RoutineTest, NestedRoutinesAndErrors) {

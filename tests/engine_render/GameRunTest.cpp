@@ -126,6 +126,19 @@ TEST_F(GameRun, AScreenshotNeedsTheWindow) {
   EXPECT_NE(ReadAll(out).find("--screenshot needs the window"), std::string::npos);
 }
 
+TEST_F(GameRun, AScriptWaitingInVainForASceneFailsWithTheReason) {
+  WriteAsset("scenes/build.json", R"({"scenes": ["Stage"]})");
+  WriteAsset("scenes/Stage.json", kScene);
+  fs::path script = dataDir / "wait.script", out = dataDir / "out.txt";
+  std::ofstream(script) << "wait-scene Elsewhere 0.5\n";
+  int status = RunGame({"--headless", "--assets", assetsDir.string(), "--data-dir", (dataDir / "save").string(),
+                        "--script", script.string()},
+                       out);
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(ReadAll(out).find("scene 'Elsewhere' did not become active in time (the active scene is 'Stage')"),
+            std::string::npos);
+}
+
 // The game's own level, as the README's picture shows it: the script goes to a
 // level map, holds the joystick, and the picture has the character and the
 // controls where the controls' template puts them.
@@ -159,6 +172,46 @@ TEST_F(GameRun, ALevelShowsTheCharacterAndTheControls) {
       if (c.b > 120 && c.b > c.r + 60 && c.b > c.g + 10) ++blue;
     }
   EXPECT_GT(blue, 150) << "the character's blue";
+}
+
+// A scripted run in the window shows the ads a player would see: the stand-in's
+// overlay covers the menu after PLAY, and closes by itself, since a script has
+// no finger for its close button, so the mission still starts.
+TEST_F(GameRun, AScriptedWindowRunDrawsTheAdAndTheAdClosesByItself) {
+  fs::path shot = dataDir / "ad.png", out = dataDir / "out.txt";
+  fs::path script = dataDir / "ad.script";
+  std::ofstream(script) << "wait-scene Main 10\nwait 3\ntap AgentLevelManager/Card/PlayButton\nwait 1\n"
+                        << "screenshot " << shot.string() << "\nwait 6\necho after the ad\n";
+  // The ads load within a few frames, however slowly the window draws.
+  fs::create_directories(dataDir / "save");
+  std::ofstream(dataDir / "save" / "settings.json")
+      << R"({"ads.primary.initDelayFrames": 0, "ads.primary.loadDelayFrames": 1, "ads.primary.fillRate": 1,
+         "ads.primary.appOpen.fillRate": 0})";
+  int status = RunGame({"--data-dir", (dataDir / "save").string(), "--window-size", "1280x720", "--script",
+                        script.string()},
+                       out);
+  std::string log = ReadAll(out);
+  ASSERT_EQ(status, 0) << log;
+  auto image = engine::render::ReadPng(shot.string());
+  ASSERT_EQ(image.width, 1280) << log;
+
+  // The overlay's dark panel over the whole screen, its yellow "AD" above the middle.
+  Rgb corner = render_tests::At(image, {20, 700});
+  EXPECT_TRUE(corner.r < 30 && corner.g < 30 && corner.b < 40) << corner.r << "," << corner.g << "," << corner.b;
+  int yellow = 0;
+  for (int y = 180; y < 360; y += 2)
+    for (int x = 440; x < 840; x += 2) {
+      Rgb c = render_tests::At(image, {float(x), float(y)});
+      if (c.r > 220 && c.g > 190 && c.b < 60) ++yellow;
+    }
+  EXPECT_GT(yellow, 100) << "the overlay's title";
+
+  size_t shown = log.find("[ads] Primary network: Interstitial ad on screen");
+  size_t started = log.find("Analytics event: START OFFLINE LEVEL");
+  ASSERT_NE(shown, std::string::npos) << log;
+  EXPECT_NE(started, std::string::npos) << "the ad closed by itself and PLAY went on";
+  EXPECT_GT(started, shown);
+  EXPECT_LT(started, log.find("Script: echo after the ad"));
 }
 
 }  // namespace

@@ -141,3 +141,68 @@ TEST_F(UiTest, ElasticScrollSpringsBackAfterOverDragging) {
 }
 
 }  // namespace
+
+namespace {
+
+// A stretched list (canvas-anchored, so the screen size reaches it) with a
+// fitted, wrapped label and two rows; each change is one way a layout input
+// moves, and the next frame must lay it out as a full pass would.
+TEST_F(UiTest, EveryKindOfChangeIsLaidOutInTheFrameItHappens) {
+  auto scene = [] {
+    return CanvasNode("C", R"({"name":"List","components":[{"type":"RectTransform","anchorMin":[0,0],"anchorMax":[0.5,1],
+        "sizeDelta":[0,0]},{"type":"VerticalLayoutGroup","spacing":5,"childForceExpandHeight":false}],"children":[)" +
+        Child("A", R"("preferredHeight":50)") + "," + Child("B", R"("preferredHeight":100)") + "," +
+        R"({"name":"Label","components":[{"type":"RectTransform"},{"type":"Text","text":"short","fontSize":20},
+            {"type":"ContentSizeFitter","verticalFit":2}]}]})");
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+  };
+  const std::vector<Case> cases = {
+      {"a rectangle's size", [this] { Get<RectTransform>("C/List")->sizeDelta.x = -300; }},
+      {"a laid-out child moved by hand", [this] { Get<RectTransform>("C/List/B")->anchoredPosition = {7, 7}; }},
+      {"a text", [this] { Get<Text>("C/List/Label")->text = std::string(300, 'w') + " end"; }},
+      {"a font size", [this] { Get<Text>("C/List/Label")->fontSize = 60; }},
+      {"a group setting", [this] { Get<VerticalLayoutGroup>("C/List")->spacing = 40; }},
+      {"a layout element", [this] { Get<LayoutElement>("C/List/A")->preferredHeight = 10; }},
+      {"an active flag", [this] { Find("C/List/A")->SetActive(false); }},
+      {"a disabled group", [this] { Get<VerticalLayoutGroup>("C/List")->SetEnabled(false); }},
+      {"a new child", [this] {
+         GameObject* row = world->CreateGameObject("New", Find("C/List")->transform());
+         row->AddComponent<RectTransform>();
+       }},
+      {"a child moved elsewhere", [this] { Find("C/List/B")->transform()->SetParent(Find("C")->transform()); }},
+      {"a sibling order", [this] { Find("C/List/B")->transform()->SetAsFirstSibling(); }},
+      {"a scale", [this] { Find("C/List/A")->transform()->localScale = {2, 2, 1}; }},
+      {"the screen size", [] { Input::SetScreenSize(1280, 1080); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Input::SetScreenSize(1920, 1080);
+    auto roots = Spawn("[" + scene() + "]");
+    Frame(2);
+    c.change();
+    Frame();
+    // What a full pass from scratch gives for the state as it is now.
+    std::vector<Rect> seen, expected;
+    std::vector<GameObject*> all;
+    for (Transform* t : roots[0]->transform()->children()) {
+      all.push_back(t->gameObject());
+      for (Transform* u : t->children()) all.push_back(u->gameObject());
+    }
+    for (GameObject* o : all) {
+      if (auto* r = o->GetComponent<RectTransform>()) seen.push_back(r->WorldRect());
+    }
+    LayoutRebuilder::ForceRebuildLayoutImmediate(roots[0]->GetComponent<RectTransform>());
+    for (GameObject* o : all) {
+      if (auto* r = o->GetComponent<RectTransform>()) expected.push_back(r->WorldRect());
+    }
+    EXPECT_EQ(seen, expected);
+    world->Destroy(roots[0]);
+    Frame();
+  }
+  Input::SetScreenSize(1920, 1080);
+}
+
+}  // namespace

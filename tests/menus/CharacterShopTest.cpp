@@ -4,8 +4,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <nlohmann/json.hpp>
 
+#include "core/SaveManager.h"
 #include "engine/Resources.h"
 #include "menus/AgentShop.h"
 #include "menus/VorlinShop.h"
@@ -321,6 +326,107 @@ TEST_F(CharacterShopTest, UpgradeChargesRaisesAndSavesTheLaterOfTwoEntries) {
   EXPECT_TRUE(Shown("AgentWorkshop/Main"));
   EXPECT_FALSE(Shown("AgentWorkshop/Upgrade"));
   EXPECT_FALSE(Shown("AgentWorkshop/Roster"));
+}
+
+// A purchase is one write: a process killed between any two of its writes
+// leaves every purchase on disk whole (paid and owned) or not at all.
+TEST_F(CharacterShopTest, AKillBetweenAnyTwoWritesFindsEachPurchaseWholeOrNotAtAll) {
+  *data().AgentData = Owned<AgentData>({"Scout"});
+  cash() = 5000;
+  Find("AgentWorkshop/Roster")->SetActive(true);
+  Find("AgentWorkshop/Roster")->GetComponent<AgentsInventoryView>()->OpenUpgrade(0);  // Scout
+  auto* upgrade = Find("AgentWorkshop")->GetComponent<AgentUpgradeView>();
+  SaveManager::Flush();
+  const Data before = SaveManager::DeepCopy(data());
+  bool childFinished = false;
+  for (int killAfter = 1; !childFinished && killAfter < 20; ++killAfter) {
+    SCOPED_TRACE("killed after write " + std::to_string(killAfter));
+    ASSERT_TRUE(SaveManager::SaveDataNow(before, SavePath(), SaveManager::key()));
+    int ticks[2], acks[2];
+    ASSERT_EQ(pipe(ticks), 0);
+    ASSERT_EQ(pipe(acks), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // Each write reports itself and waits for the parent's word to go on.
+      SaveManager::afterWriteForTests = [&](bool) {
+        char c = 'w';
+        if (write(ticks[1], &c, 1) != 1 || read(acks[0], &c, 1) != 1) _exit(1);
+      };
+      agentShop->BuyAgent(1);   // Striker, 1500 coins
+      upgrade->UpgradeAgent();  // Scout to level 2, 100 coins
+      SaveManager::Flush();
+      char end = 'e';
+      _exit(write(ticks[1], &end, 1) == 1 ? 0 : 1);
+    }
+    close(ticks[1]);
+    close(acks[0]);
+    for (int writes = 0;;) {
+      char c = 0;
+      if (read(ticks[0], &c, 1) != 1 || c == 'e') {
+        childFinished = true;
+        break;
+      }
+      if (++writes == killAfter) break;
+      ASSERT_EQ(write(acks[1], &c, 1), 1);
+    }
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    close(ticks[0]);
+    close(acks[1]);
+
+    Data onDisk = SaveManager::LoadData();
+    bool striker = onDisk.AgentData->size() == 2 && onDisk.AgentData->back().name == "Striker";
+    const AgentData& scout = onDisk.AgentData->front();
+    bool upgraded = scout.Level == 2;
+    EXPECT_EQ(onDisk.playerData.cash + (striker ? 1500 : 0) + (upgraded ? 100 : 0), 5000);
+    EXPECT_EQ(scout.Damage, upgraded ? 27 : 25);  // 25 + 2.5 rounded to even
+    EXPECT_EQ(scout.UpgradePrice, upgraded ? 115 : 100);
+  }
+  EXPECT_TRUE(childFinished);
+}
+
+TEST_F(CharacterShopTest, APurchaseWhoseWriteFailsIsTakenBack) {
+  *data().AgentData = Owned<AgentData>({"Scout"});
+  data().currentAgent = 0;
+  cash() = 2000;
+  SaveManager::Flush();
+  SaveManager::failNextWriteForTests = true;
+  agentShop->BuyAgent(1);
+  EXPECT_EQ(cash(), 500);
+  EXPECT_FALSE(Shown("AgentWorkshop/Shop/Striker"));
+  SaveManager::Flush();
+  int banks = agentMenu->banks;
+  world->StepFrames(1);
+  EXPECT_EQ(cash(), 2000);
+  EXPECT_EQ(Names(data().AgentData), std::vector<std::string>{"Scout"});
+  EXPECT_EQ(data().currentAgent, 0);
+  EXPECT_TRUE(Shown("AgentWorkshop/Shop/Striker"));  // it can be bought again
+  EXPECT_GT(agentMenu->banks, banks);
+  SaveManager::Flush();
+  EXPECT_EQ(SaveManager::LoadData().playerData.cash, 2000);
+
+  // Two upgrades whose writes both fail come back to where they started.
+  Find("AgentWorkshop/Roster")->SetActive(true);
+  Find("AgentWorkshop/Roster")->GetComponent<AgentsInventoryView>()->OpenUpgrade(0);
+  auto* upgrade = Find("AgentWorkshop")->GetComponent<AgentUpgradeView>();
+  SaveManager::Flush();
+  SaveManager::failNextWriteForTests = true;
+  upgrade->UpgradeAgent();
+  SaveManager::Flush();
+  SaveManager::failNextWriteForTests = true;
+  upgrade->UpgradeAgent();
+  SaveManager::Flush();
+  EXPECT_EQ(data().AgentData->front().Level, 3);
+  world->StepFrames(1);
+  const AgentData& scout = data().AgentData->front();
+  EXPECT_EQ(cash(), 2000);
+  EXPECT_EQ(scout.Level, 1);
+  EXPECT_EQ(scout.Damage, 25);
+  EXPECT_EQ(scout.Health, 15);
+  EXPECT_EQ(scout.UpgradePrice, 100);
+  EXPECT_EQ(upgrade->UpgradePrice, 100);
+  EXPECT_EQ(TextAt("AgentWorkshop/Upgrade/Price"), "100");
 }
 
 TEST_F(CharacterShopTest, VorlinUpgradeRefreshesTheVorlinCoinsAndBackReturnsToTheRoster) {

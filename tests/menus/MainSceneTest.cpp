@@ -3,12 +3,16 @@
 // what they say when a finger taps them.
 #include <fstream>
 
+#include "ads/AdsManager.h"
+#include "ads/IPInfo.h"
 #include "ads/StartHooks.h"
+#include "engine/Application.h"
 #include "engine/Resources.h"
 #include "engine/ui/InputSimulator.h"
 #include "menus/FractionManager.h"
 #include "menus/VorlinMenuManager.h"
 #include "netrelay/Network.h"
+#include "sdk/AdScreen.h"
 #include "tests/menus/MenuSceneWorld.h"
 
 namespace {
@@ -124,6 +128,84 @@ TEST_F(MainSceneTest, TappingTheMainButtonsOpensWhatTheySay) {
 
   ASSERT_TRUE(Tap("MenuCanvas/Pages/MainPage/TopBar/Nickname"));
   EXPECT_TRUE(Get<UIPopups::BasePopupUI>("MenuPopups/NicknamePopup")->IsShowing);
+  EXPECT_EQ(Problems(), std::vector<std::string>{});
+}
+
+TEST_F(MainSceneTest, TheFreeCoinsAnalyticsAndFeedbackButtonsWorkWhenTapped) {
+  // Ads that load at once and close by themselves; no app-open ad at the start.
+  for (const char* key : {"ads.primary.initDelayFrames", "ads.primary.loadDelayFrames", "consent.updateDelayFrames"})
+    engine::Settings::Set(key, 1);
+  engine::Settings::Set("ads.primary.fillRate", 1);
+  engine::Settings::Set("ads.primary.appOpen.fillRate", 0);
+  LoadMenu();
+  GameStartHooks::Run(false, true);
+  ASSERT_TRUE(world->StepUntil([] { return AdsManager::rewardedAd && AdsManager::rewardedAd->rewardedAd; }, 300));
+  auto noAdShows = [] { return !sdk::AdScreen::showing(); };
+
+  // The free coins: a rewarded ad of the primary network pays 200 coins when it
+  // closes (an interstitial follows it); the secondary network with no ad
+  // loaded pays at once.
+  const std::string freeCoins = "MenuCanvas/Pages/MainPage/FreeCoins/RewardButton";
+  int cash = profile->data.playerData.cash;
+  ASSERT_TRUE(Tap(freeCoins));
+  EXPECT_TRUE(sdk::AdScreen::showing());
+  ASSERT_TRUE(world->StepUntil(noAdShows, 600));
+  world->StepFrames(2);  // the close reaches the game on the main thread
+  EXPECT_EQ(Saved().playerData.cash, cash + 200);
+  EXPECT_EQ(TextAt("MenuCanvas/Pages/MainPage/TopBar/Coins/Value"), std::to_string(cash + 200));
+  world->StepFrames(5);
+  ASSERT_TRUE(world->StepUntil(noAdShows, 600));
+  IPInfo::CanShowPrimary = false;
+  ASSERT_TRUE(Tap(freeCoins));
+  EXPECT_EQ(Saved().playerData.cash, cash + 400);
+
+  // Every main control logs its event; the settings' links reach the link handler.
+  // Each tap with the event it logs; null for a way back that logs nothing.
+  const std::string main = "MenuCanvas/Pages/MainPage/", settings = "MenuPopups/SettingsPopup/Window/";
+  std::vector<std::pair<std::string, const char*>> steps = {
+      {main + "TopBar/Nickname", "Menu nickname"},
+      {"MenuPopups/NicknamePopup/Window/CloseButton", nullptr},
+      {main + "TopBar/SettingsButton", "Menu settings"},
+      {settings + "Feedback/RateButton", "Settings rate us"},
+      {settings + "Feedback/FeedbackButton", "Settings feedback"},
+      {settings + "Feedback/MailButton", "Settings mail us"},
+      {settings + "CloseButton", nullptr},
+      {main + "TopBar/FactionButton", "Menu faction choice"},
+      {"MenuPopups/FactionPanel/CloseButton", nullptr},
+      {main + "Nav/WORKSHOPButton", "Menu workshop"},
+      {"MenuCanvas/Pages/WorkshopPage/Left/BackButton", nullptr},
+      {main + "Nav/SEASONPASSButton", "Menu season pass"},
+      {"MenuCanvas/Pages/PassPage/Content/BackButton", nullptr},
+      {main + "Nav/BOOSTERSButton", "Menu boosters"},
+      {"BoosterShop/Window/CloseButton", nullptr},
+      {main + "Nav/REWARDSButton", "Menu rewards"},
+      {"GiftsAndPromo/Window/CloseButton", nullptr},
+      {main + "Online/RoomsButton", "Menu rooms"},
+      {"MenuPopups/RoomsPopup/Window/CloseButton", nullptr},
+  };
+  std::vector<std::string> expected = {"Menu watch ad for coins", "Menu watch ad for coins"};
+  for (auto& [path, event] : steps) {
+    ASSERT_TRUE(Tap(path)) << path;
+    if (event) expected.push_back(event);
+  }
+  // The open world waits for the connection; its tap leaves the menu, so it comes last.
+  ASSERT_TRUE(world->StepUntil([] { return netrelay::Network::IsConnected(); }, 600));
+  world->StepFrames(2);
+  ASSERT_TRUE(Tap(main + "Online/OpenWorldButton"));
+  expected.push_back("Menu open world");
+
+  std::vector<std::string> logged;
+  std::ifstream in(dataDir / "analytics.jsonl");
+  for (std::string line; std::getline(in, line);) {
+    std::string event = engine::Json::parse(line).value("event", "");
+    if (event.rfind("Menu ", 0) == 0 || event.rfind("Settings ", 0) == 0) logged.push_back(event);
+  }
+  EXPECT_EQ(logged, expected);
+  EXPECT_EQ(engine::Application::OpenedUrls(),
+            (std::vector<std::string>{"market://details?id=com.brimvale.agentsvsvorlin",
+                                      "market://details?id=com.brimvale.agentsvsvorlin",
+                                      "mailto:feedback@brimvale.example.invalid?subject=Brimvale%20Feedback."}));
+  EXPECT_FALSE(Logged("lands on")) << "every tap reached its button";
   EXPECT_EQ(Problems(), std::vector<std::string>{});
 }
 

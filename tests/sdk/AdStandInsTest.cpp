@@ -28,11 +28,11 @@ class AdStandInTest : public testing_support::TestWorld {
     engine::Settings::Set("ads.overlay.autoCloseSeconds", 2);
     primary::MobileAds::Reset();
     primary::AppStateEventNotifier::Reset();
-    AdScreen::SetInteractive(false);
+    AdScreen::SetPresentation(false, true);
   }
   void TearDown() override {
     engine::Settings::Reset();
-    AdScreen::SetInteractive(false);
+    AdScreen::SetPresentation(false, true);
     primary::AppStateEventNotifier::Reset();
     TestWorld::TearDown();
   }
@@ -158,8 +158,8 @@ TEST_F(AdStandInTest, ARewardedAdGrantsAfterItsCountdownAndNotWhenClosedEarly) {
   }
 }
 
-TEST_F(AdStandInTest, InTheWindowTheOverlayWaitsForItsCloseButton) {
-  AdScreen::SetInteractive(true);
+TEST_F(AdStandInTest, InTheWindowTheOverlayWaitsForItsCloseButtonUnlessTheRunIsScripted) {
+  AdScreen::SetPresentation(true, false);
   auto ad = LoadPrimary<primary::InterstitialAd>();
   Record(*ad);
   ad->Show();
@@ -178,6 +178,19 @@ TEST_F(AdStandInTest, InTheWindowTheOverlayWaitsForItsCloseButton) {
   EXPECT_FALSE(AdScreen::showing());
   EXPECT_EQ(world->Find("AdOverlay"), nullptr);
   EXPECT_EQ(events, (std::vector<std::string>{"opened", "impression", "paid USD", "clicked", "closed"}));
+
+  // A scripted run in the window: the overlay shows and closes by itself.
+  AdScreen::SetPresentation(true, true);
+  events.clear();
+  auto next = LoadPrimary<primary::InterstitialAd>();
+  Record(*next);
+  next->Show();
+  world->StepFrames(60);
+  EXPECT_NE(world->Find("AdOverlay"), nullptr);
+  world->StepFrames(65);  // past the 2 s of the auto-close
+  EXPECT_FALSE(AdScreen::showing());
+  EXPECT_EQ(world->Find("AdOverlay"), nullptr);
+  EXPECT_EQ(events.back(), "closed");
 }
 
 TEST_F(AdStandInTest, AppStatesFollowThePauseNotices) {

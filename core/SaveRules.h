@@ -1,0 +1,89 @@
+#pragma once
+// What a save file may hold. A reader of the save calls these rules for every
+// member it meets, so any reader gives the same profile for the same text and
+// names in the log whatever it could not take:
+//
+// - a member of the wrong type, or a number the field cannot hold, keeps the
+//   field's default and is logged with its value; a float that holds a whole
+//   number is read as that number (777.0 is 777 coins);
+// - a member that is missing, or null, keeps the default without a word (null
+//   is how the writer stores NaN and missing texts);
+// - a record of the root that is missing takes its first-start values, so a
+//   profile that lost `playerData` still grants the starter characters;
+// - a list keeps at most ListLimit entries (the rest is dropped, and logged);
+// - after reading, Bound clamps what the game can never produce (enemy counts
+//   above 20, negative counts) and logs each field once.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/SaveRecords.h"
+
+namespace save_rules {
+
+// Where a member sits in the file, for the log: "agentMissionData[3].enemyCount".
+// Readers chain these on the stack; the text is built only when something is logged.
+struct FieldPath {
+  const FieldPath* parent = nullptr;
+  std::string_view key;      // empty for a list entry
+  std::ptrdiff_t index = -1;  // the entry's index in its list
+  std::string Text() const;
+};
+
+// One JSON value as a reader met it.
+struct Value {
+  enum class Kind { Null, Bool, Integer, Unsigned, Float, String, Array, Object };
+  Kind kind = Kind::Null;
+  bool boolean = false;
+  std::int64_t integer = 0;
+  std::uint64_t unsignedInteger = 0;
+  double number = 0;
+  std::string_view text;
+
+  static Value Null() { return {}; }
+  static Value Bool(bool b);
+  static Value Integer(std::int64_t i);
+  static Value Unsigned(std::uint64_t u);
+  static Value Float(double f);
+  static Value String(std::string_view s);
+  static Value Array();
+  static Value Object();
+  // The value as the log shows it (long texts are cut).
+  std::string Text() const;
+};
+
+// Each sets the field and returns true when the value fits it; otherwise the
+// field keeps its value and, unless the value is null, the log says why.
+bool Take(const FieldPath& field, const Value& v, int& out);
+bool Take(const FieldPath& field, const Value& v, std::int64_t& out);
+bool Take(const FieldPath& field, const Value& v, float& out);
+bool Take(const FieldPath& field, const Value& v, bool& out);
+bool Take(const FieldPath& field, const Value& v, std::string& out);
+// An entry of visitedSocialMedia: a whole number from 0 to 255.
+bool TakeByte(const FieldPath& field, const Value& v, std::uint8_t& out);
+
+// A member that should be a record or a list but is something else.
+void WrongShape(const FieldPath& field, const Value& v, const char* expected);
+
+// The most entries the game makes in a list of the save (keyed by the list's
+// member name); a reader keeps the first ones and reports the rest.
+std::size_t ListLimit(std::string_view listName);
+void ListTooLong(const FieldPath& field, std::size_t count, std::size_t limit);
+
+// The values a root record (`playerData`, `playerOnlineData`, `boosters`)
+// takes when the file has none.
+void MissingRecord(const FieldPath& field, PlayerData& d);
+void MissingRecord(const FieldPath& field, PlayerOnlineData& d);
+void MissingRecord(const FieldPath& field, Boosters& d);
+
+// The most enemies a mission of the campaign has.
+inline constexpr int kMaxEnemies = 20;
+// The missions of each faction's campaign.
+inline constexpr std::size_t kMaxMissions = 5000;
+
+// Clamps what the game cannot produce, after the whole profile was read.
+void Bound(Data& d);
+
+}  // namespace save_rules
