@@ -154,8 +154,7 @@ int Server::Impl::RoundTripOf(const ServerConn& c) const {
 
 void Server::Impl::OnConnect(ENetEvent& e) {
   if (e.data != kProtocolVersion) {
-    // One line per address and minute would need state for strangers; the
-    // shared budget of refusal lines keeps this quiet enough.
+    // Strangers share the server's budget of refusal lines.
     if (logLines.Take(1, Now())) {
       Log::Warning(Cat("NetRelay server: refused a client of protocol version ", static_cast<int>(e.data), " from ",
                        AddressText(e.peer->address.host, e.peer->address.port)));
@@ -164,10 +163,16 @@ void Server::Impl::OnConnect(ENetEvent& e) {
     e.peer->data = nullptr;
     return;
   }
+  ServerConn& c = AddConn(e.peer);
+  e.peer->data = reinterpret_cast<void*>(static_cast<uintptr_t>(c.id));
+  enet_peer_timeout(e.peer, 0, 5000, 15000);
+}
+
+ServerConn& Server::Impl::AddConn(ENetPeer* peer) {
   uint32_t id = nextConnId++;
   ServerConn& c = conns[id];
   c.id = id;
-  c.peer = e.peer;
+  c.peer = peer;
   const ServerLimits& l = limits();
   uint64_t now = Now();
   c.budget.messages = TokenBucket(l.messagesPerSecond, l.messageBurst, now);
@@ -175,13 +180,16 @@ void Server::Impl::OnConnect(ENetEvent& e) {
   c.budget.relay = TokenBucket(l.relayBytesPerSecond, l.relayByteBurst, now);
   c.budget.strikes = TokenBucket(l.messagesPerSecond / 4.0, l.strikesToDisconnect, now);
   c.budget.logLines = TokenBucket(l.refusalLinesPerClientPerMinute / 60.0, l.refusalLinesPerClientPerMinute, now);
-  e.peer->data = reinterpret_cast<void*>(static_cast<uintptr_t>(id));
-  enet_peer_timeout(e.peer, 0, 5000, 15000);
+  return c;
 }
 
 void Server::Impl::OnDisconnect(ENetEvent& e) {
   uint32_t id = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(e.peer->data));
   e.peer->data = nullptr;
+  DropConn(id);
+}
+
+void Server::Impl::DropConn(uint32_t id) {
   ServerConn* c = Conn(id);
   if (!c) return;
   if (ServerRoom* room = RoomOf(*c)) {
@@ -264,30 +272,43 @@ void Server::Impl::Send(ServerConn& c, MessageWriter& m, uint8_t channel) { Send
 
 void Server::Impl::OnReceive(ENetEvent& e) {
   uint32_t id = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(e.peer->data));
-  ServerConn* c = Conn(id);
-  if (!c || c->closing) return;
-  if (!Admit(*c, e.packet->dataLength)) return;
+  if (ServerConn* c = Conn(id)) OnMessage(*c, e.packet->data, e.packet->dataLength);
+}
+
+void Server::Impl::OnMessage(ServerConn& c, const uint8_t* data, size_t size) {
+  if (c.closing || !Admit(c, size)) return;
   ParsedMessage msg;
   std::string error;
-  if (!ParseHeader(e.packet->data, e.packet->dataLength, msg, error)) {
-    Refusal(*c, "dropped a message: " + error);
+  if (!ParseHeader(data, size, msg, error)) {
+    Refusal(c, "dropped a message: " + error);
     return;
   }
   if (!IsClientMessage(msg.type)) {
-    Refusal(*c, Cat("dropped a message: type ", static_cast<int>(msg.type), " (", MsgName(msg.type),
-                    ") is not one a client may send"));
+    Refusal(c, Cat("dropped a message: type ", static_cast<int>(msg.type), " (", MsgName(msg.type),
+                   ") is not one a client may send"));
     return;
   }
-  if (!c->hello && msg.type != static_cast<uint8_t>(Msg::Hello)) {
-    Refusal(*c, Cat("dropped a message: ", MsgName(msg.type), " before the greeting"));
+  if (!c.hello && msg.type != static_cast<uint8_t>(Msg::Hello)) {
+    Refusal(c, Cat("dropped a message: ", MsgName(msg.type), " before the greeting"));
     return;
   }
   Reader r(msg.body, msg.bodySize);
-  if (!Handle(*c, msg.type, r)) {
-    Refusal(*c, Cat("dropped a message: ", MsgName(msg.type), ": ",
-                    r.error().empty() ? std::string("refused") : r.error()));
+  if (!Handle(c, msg.type, r)) {
+    Refusal(c, Cat("dropped a message: ", MsgName(msg.type), ": ",
+                   r.error().empty() ? std::string("refused") : r.error()));
   }
 }
+
+uint32_t Server::AddLocalClientForTesting() { return impl_->AddConn(nullptr).id; }
+
+void Server::HandleMessageForTesting(uint32_t client, const uint8_t* data, size_t size) {
+  Impl& s = *impl_;
+  if (ServerConn* c = s.Conn(client)) s.OnMessage(*c, data, size);
+  s.Housekeeping();
+  s.Broadcasts();
+}
+
+void Server::DropClientForTesting(uint32_t client) { impl_->DropConn(client); }
 
 bool Server::Impl::Handle(ServerConn& c, uint8_t type, Reader& r) {
   switch (static_cast<Msg>(type)) {

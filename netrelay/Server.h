@@ -70,6 +70,13 @@ class Server {
   std::vector<std::string> RoomNames() const;
   std::vector<LobbyStatistics> LobbyStats() const;
   std::vector<ServerClientInfo> Clients() const;
+  // The message path without a transport, for the fuzz target and its replay:
+  // a connection of its own (answers to it go nowhere), the messages it sends
+  // handled as if they had come over the network, and its going away.
+  uint32_t AddLocalClientForTesting();
+  void HandleMessageForTesting(uint32_t client, const uint8_t* data, size_t size);
+  void DropClientForTesting(uint32_t client);
+
   uint64_t droppedMessages() const;  // bad or refused messages
   size_t MemoryInUse() const;         // estimated bytes of what rooms keep for clients
   uint64_t relayedMessages() const;  // remote calls, states and voice frames delivered

@@ -125,6 +125,9 @@ struct Server::Impl {
   void OnConnect(ENetEvent& e);
   void OnDisconnect(ENetEvent& e);
   void OnReceive(ENetEvent& e);
+  ServerConn& AddConn(ENetPeer* peer);
+  void DropConn(uint32_t id);
+  void OnMessage(ServerConn& c, const uint8_t* data, size_t size);
   bool Admit(ServerConn& c, size_t bytes);
   // Ends the connection with a reason the client is told first.
   void Disconnect(ServerConn& c, uint32_t reason, Msg request, int code, const std::string& message);

@@ -135,7 +135,7 @@ void Server::Impl::Broadcasts() {
     statsDirty = false;
     std::vector<ENetPeer*> to;
     for (auto& [id, c] : conns) {
-      if (c.hello && c.wantStats && c.room.empty() && !c.closing) to.push_back(c.peer);
+      if (c.peer && c.hello && c.wantStats && c.room.empty() && !c.closing) to.push_back(c.peer);
     }
     // Made once for everybody on the master server.
     if (!to.empty()) SendPacketToMany(to, kChannelReliable, StatsMessage());
