@@ -87,7 +87,7 @@ const std::vector<LimitOption>& LimitOptions() {
       {"--byte-burst", "bytes a client may send at once", &L::byteBurst},
       {"--relay-bytes-per-second", "bytes the server relays for one client each second", &L::relayBytesPerSecond},
       {"--relay-byte-burst", "bytes the server relays for one client at once", &L::relayByteBurst},
-      {"--strikes-to-disconnect", "refused messages in a row after which a client is disconnected",
+      {"--strikes-to-disconnect", "messages past its budget before a client is disconnected (forgiven slowly)",
        &L::strikesToDisconnect},
       {"--list-interval-ms", "lobby statistics and room lists go out at most this often", &L::listIntervalMs},
       {"--refusal-lines-per-client", "refusal log lines per client a minute", &L::refusalLinesPerClientPerMinute},
