@@ -342,7 +342,10 @@ GameObject* World::CreateFromNode(const Json& node, Transform* parent, const std
     if (node.contains("name")) o->name = node["name"].get<std::string>();
     if (node.contains("tag")) o->tag = node["tag"].get<std::string>();
     if (node.contains("layer")) o->layer = node["layer"].get<int>();
-    if (node.contains("active")) o->activeSelf_ = node["active"].get<bool>();
+    if (node.contains("active")) {
+      o->activeSelf_ = node["active"].get<bool>();
+      GameObject::HierarchyChanged();
+    }
     Transform* t = o->transform_;
     if (node.contains("position")) FieldIO<Vector3>::Read(node["position"], t->localPosition, ctx);
     if (node.contains("rotation")) FieldIO<Quaternion>::Read(node["rotation"], t->localRotation, ctx);
@@ -500,6 +503,7 @@ GameObject* World::Instantiate(GameObject* original, const Vector3& position, co
     if (!o) return nullptr;
     o->name = original->name;
     o->activeSelf_ = original->activeSelf_;
+    GameObject::HierarchyChanged();
     o->transform_->SetPosition(position);
     o->transform_->SetRotation(rotation);
     WakeBatch(batch);
@@ -568,6 +572,7 @@ void World::DestroyNow(GameObject* root) {
   if (Transform* p = root->transform_->parent_) {
     std::erase(p->children_, root->transform_);
     root->transform_->parent_ = nullptr;
+    GameObject::HierarchyChanged();
   }
   for (GameObject* o : all) {
     for (auto& owned : o->components_) owned->MarkDead();

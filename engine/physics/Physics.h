@@ -20,8 +20,9 @@
 //      that hits one target and destroys itself hits no other in that step.
 //
 // Queries see the colliders' current transforms. A broad phase (a uniform grid
-// on the ground plane, rebuilt every step and once per frame for queries) keeps
-// them fast with hundreds of colliders.
+// on the ground plane, looked at every step and once per frame for queries)
+// keeps them fast with hundreds of colliders: the moving bodies are put in it
+// anew each time, the static level only when its colliders changed or moved.
 
 #include <cstdint>
 #include <vector>
@@ -100,6 +101,25 @@ class PhysicsSystem : public EngineSystem {
     bool operator<(const CellItem& o) const { return cell < o.cell || (cell == o.cell && entry < o.entry); }
   };
 
+  // Colliders on the ground-plane grid: sorted (cell, entry) items, and the
+  // entries too large for cells, which every query meets.
+  struct Grid {
+    std::vector<CellItem> cells;
+    std::vector<int> large;
+    void Clear();
+    void Insert(int entry, const physics::Aabb& bounds);
+    void Sort();
+  };
+  // A collider without a body as the static grid holds it.
+  struct StaticEntry {
+    int index;
+    const Collider* collider;
+    physics::Aabb bounds;
+    bool operator==(const StaticEntry& o) const {
+      return index == o.index && collider == o.collider && bounds.min == o.bounds.min && bounds.max == o.bounds.max;
+    }
+  };
+
   void IntegrateBodies();
   void Build();
   void EnsureBuilt();
@@ -117,8 +137,10 @@ class PhysicsSystem : public EngineSystem {
   long bodyEpoch_ = 1;
 
   std::vector<Entry> entries_;
-  std::vector<CellItem> cells_;
-  std::vector<int> large_;
+  Grid staticGrid_;                        // kept from build to build while the statics stay
+  Grid bodyGrid_;                          // rebuilt every build
+  std::vector<StaticEntry> staticBuilt_;   // what staticGrid_ was built from
+  std::vector<StaticEntry> staticNow_;     // scratch of one build
   std::vector<int> stamp_;
   int stampValue_ = 0;
   bool dirty_ = true;

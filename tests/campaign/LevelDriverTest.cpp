@@ -59,9 +59,26 @@ TEST_F(LevelDriverTest, ThreeEnemiesComeAtOnceAfterTheTwoSecondBanner) {
   EXPECT_FALSE(VorlinLevelSetter::Instance);
 }
 
+namespace {
+// Notes the coins of the profile at the moment a log line appears.
+class CoinsAtLine final : public engine::LogSink {
+ public:
+  explicit CoinsAtLine(std::string line) : line_(std::move(line)) {}
+  void Write(const engine::LogEntry& entry) override {
+    if (entry.text.find(line_) != std::string::npos && Player::instance) coins = Player::instance->data.playerData.cash;
+  }
+  int coins = -1;
+
+ private:
+  std::string line_;
+};
+}  // namespace
+
 TEST_F(LevelDriverTest, TwentyEnemiesComeSixSixEightAndTheLastKillWinsBeforeItsOwnPay) {
   PlayAgent(3, 20, 540);
   profile->data.playerData.cash = 100;
+  auto atWin = std::make_shared<CoinsAtLine>(">>> Offline win: +540");
+  engine::Log::AddSink(atWin);
   Load("TestLevel");
   world->StepSeconds(2.1f);
   for (int expected : {6, 6, 8}) {
@@ -78,6 +95,9 @@ TEST_F(LevelDriverTest, TwentyEnemiesComeSixSixEightAndTheLastKillWinsBeforeItsO
   EXPECT_EQ(Cash(), 100 + 540 + 20 * 20);
   EXPECT_TRUE(log->Contains(">>> Offline win: +540"));
   EXPECT_LT(IndexOfLine(">>> Offline win: +540"), IndexOfLine("Player is dead.", true));
+  // The win pays before the last kill does: 19 kills were paid when it came.
+  engine::Log::RemoveSink(atWin);
+  EXPECT_EQ(atWin->coins, 100 + 19 * 20 + 540);
   SaveManager::Flush();
   Data saved = SaveManager::LoadData();
   EXPECT_EQ(saved.playerData.cash, 100 + 540 + 20 * 20);

@@ -67,9 +67,10 @@ TEST_F(LevelManagerTest, TheFormulasInSinglePrecision) {
   struct Row {
     int level, enemies, reward;
   };
-  // Level 32: the exact product is 494; single precision gives 493.
-  const Row rows[] = {{0, 3, 30},    {1, 3, 31},    {9, 7, 101},   {10, 8, 120},
-                      {20, 13, 260}, {32, 19, 493}, {34, 20, 540}, {4999, 20, 50190}};
+  // Level 32: the exact product is 494; single precision gives 493 (and so at 64, 69 and 143).
+  const Row rows[] = {{0, 3, 30},     {1, 3, 31},     {9, 7, 101},     {10, 8, 120},      {20, 13, 260},
+                      {32, 19, 493},  {34, 20, 540},  {64, 20, 839},   {69, 20, 889},     {143, 20, 1629},
+                      {4999, 20, 50190}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.level);
     EXPECT_EQ(LevelManagerBase::GetTotalEnemies(r.level), r.enemies);
@@ -80,6 +81,8 @@ TEST_F(LevelManagerTest, TheFormulasInSinglePrecision) {
   EXPECT_EQ(LevelManagerBase::CalculateReward(10, 10) + 500, 650);
   EXPECT_EQ(LevelManagerBase::GetTotalEnemies(25), 15);
   EXPECT_EQ(LevelManagerBase::CalculateReward(20, 15) + 500, 800);
+  EXPECT_EQ(LevelManagerBase::GetTotalEnemies(4995), 20);
+  EXPECT_EQ(LevelManagerBase::CalculateReward(4990, 20) + 500, 50600);
 }
 
 TEST_F(LevelManagerTest, AFirstStartBuildsFiveThousandAgentMissionsWithoutAGift) {

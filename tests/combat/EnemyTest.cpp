@@ -273,4 +273,9 @@ TEST_F(EnemyTest, AnAgentReachesTheCharacterAroundAWall) {
   ASSERT_TRUE(reached);
   EXPECT_GT(widest, 7.5f);  // it went round the end of the wall
   EXPECT_LE(math::Distance(e->transform()->position(), h->transform()->position()), 2.05f);
+  // In attack range it stands and strikes; it does not walk on into the character.
+  Vector3 stand = e->transform()->position();
+  world->StepFrames(60);
+  EXPECT_TRUE(e->GetComponent<NavMeshAgent>()->isStopped);
+  EXPECT_LT(math::Distance(e->transform()->position(), stand), 0.01f);
 }

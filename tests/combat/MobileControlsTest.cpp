@@ -137,14 +137,15 @@ TEST_F(MobileControlsTest, TheAttackPulseLastsATenthOfARealSecond) {
 
 TEST_F(MobileControlsTest, AboutFortyOnePercentOfTapsDrawAttackNumberOne) {
   MobileInputCanvas* canvas = StartScene();
-  const int taps = 20000;
+  // Enough taps that 40 % or 42 % lie far outside the tolerance (its sigma is 0.0011).
+  const int taps = 200000;
   int ones = 0;
   for (int i = 0; i < taps; ++i) {
     canvas->Attack();
     ones += canvas->attackNum;
     ASSERT_TRUE(canvas->attackNum == 0 || canvas->attackNum == 1);
   }
-  EXPECT_NEAR(static_cast<double>(ones) / taps, 0.41, 0.01);
+  EXPECT_NEAR(static_cast<double>(ones) / taps, 0.41, 0.004);
   int kept = canvas->attackNum;
   for (int i = 0; i < 50; ++i) canvas->AttackAnim();
   EXPECT_EQ(canvas->attackNum, kept);  // a fresh draw, not stored

@@ -120,13 +120,17 @@ TEST_F(StartupTest, SceneRequestsThroughTheStateMachine) {
   Boot();
   Player& p = *Player::instance;
   // The active scene: the callback runs at once, inside the call.
+  // Every callback runs once the machine has reached its loop state.
   bool ran = false;
-  p.LoadScene(GameSceneType::OnlineRoom, false, false, [&] { ran = true; });
+  p.LoadScene(GameSceneType::OnlineRoom, false, false, [&] { ran = InGameLoop(); });
   EXPECT_TRUE(ran);
 
   // A game scene waits 0.7 s of game time after loading; none passes at time scale 0.
-  bool loaded = false;
-  p.LoadScene(GameSceneType::OnlineRoom, true, false, [&] { loaded = true; });
+  bool loaded = false, loadedInLoop = false;
+  p.LoadScene(GameSceneType::OnlineRoom, true, false, [&] {
+    loaded = true;
+    loadedInLoop = InGameLoop();
+  });
   world->StepFrames(2);
   EXPECT_EQ(world->activeScene().name, "OnlineRoom");
   world->SetTimeScale(0);
@@ -137,7 +141,7 @@ TEST_F(StartupTest, SceneRequestsThroughTheStateMachine) {
   EXPECT_FALSE(loaded);
   world->StepFrames(3);
   EXPECT_TRUE(loaded);
-  EXPECT_TRUE(InGameLoop());
+  EXPECT_TRUE(loadedInLoop);
   EXPECT_TRUE(p.MapSetup()->CurrentSetup().has_value());
 
   // Back to the menu: the map setup stays as it was; the first scene's start-up
