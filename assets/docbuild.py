@@ -11,6 +11,7 @@ canvas scales so that this whole layout fits the window in both directions
 bottom, never less), so anything anchored inside the reference rectangle
 stays on screen.
 """
+import importlib.util
 import json
 import os
 
@@ -137,3 +138,11 @@ def write_json(path, doc):
     with open(path, "w") as f:
         json.dump(doc, f, indent=1)
         f.write("\n")
+
+
+def load_generator(path):
+    """Another generator as a module, to share its tables."""
+    spec = importlib.util.spec_from_file_location(os.path.splitext(os.path.basename(path))[0], path)
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    return module

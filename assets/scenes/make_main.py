@@ -41,7 +41,11 @@ sys.dont_write_bytecode = True  # no cache files among the assets
 from docbuild import (CARD, DARK_TEXT, DIMMER, GOLD, GREEN, GREY, MUTED, RED, REFERENCE, TITLE, WINDOW,  # noqa: E402
                       box, call, canvas, close_button, dimmer, fill, image, label, rect, text, write_json)
 from docbuild import button as pill_button  # noqa: E402
+from docbuild import load_generator  # noqa: E402
+
 RESOURCES = os.path.join(ASSETS, "resources")
+# The boosters as the booster shop shows them: (name, field, method, colour, glyph, text).
+BOOSTERS = load_generator(os.path.join(RESOURCES, "Menu", "make_menu_parts.py")).BOOSTERS
 SCENE = os.path.join(HERE, "Main.json")
 
 # ------------------------------------------------------------ palette
@@ -310,7 +314,7 @@ def side_column(name, anchor_x, x, color, children):
                                          image(color, None, True)], "children": children}
 
 
-def workshop_side(name, workshop, accent, accent_text, has_workshop, has_boosters):
+def workshop_side(name, workshop, accent, accent_text, has_workshop):
     buttons = []
     y = 170
     if has_workshop:
@@ -321,24 +325,42 @@ def workshop_side(name, workshop, accent, accent_text, has_workshop, has_booster
                               [call(f"{workshop}/RosterPanel", None, "SetActive", True)], (0, y), (500, 100),
                               accent, accent_text, 34))
         y -= 130
-    if has_boosters:
-        buttons.append(button("BoostersButton", "BOOSTERS", [call("BoosterShop", None, "SetActive", True)], (0, y),
-                              (500, 100), GREEN, TITLE, 36))
     return {"name": name, "components": [rect(size=(560, 520))], "children": buttons}
+
+
+def booster_column(has_boosters):
+    """The workshop's right column: what each booster does in a mission, and the booster shop."""
+    rows = []
+    for i, (name, _field, _method, color, glyph, about) in enumerate(BOOSTERS):
+        y = -300 - i * 120
+        rows.append({"name": name.replace(" ", "").capitalize(), "components": [
+            rect((0.5, 1), pos=(0, y), size=(600, 104)), image(CARD, "UI/Panel")], "children": [
+            box("Icon", color, (-245, 0), (72, 72), "UI/Circle", children=[
+                {"name": "Glyph", "components": [fill(), text(glyph, 30, DARK_TEXT)]}]),
+            label("Name", name, 30, (-190, 22), (440, 40), TITLE, align="MiddleLeft", pivot=(0, 0.5)),
+            label("About", about, 22, (-190, -20), (470, 36), MUTED, False, "MiddleLeft", pivot=(0, 0.5))]})
+    children = [
+        label("Title", "BOOSTERS", 64, (0, -90), (560, 90), GREEN, anchor=(0.5, 1)),
+        label("About", "Start them in a mission with their buttons; each lasts one use.", 26, (0, -170),
+              (600, 70), MUTED, False, anchor=(0.5, 1))] + rows
+    if has_boosters:
+        children.append(button("BoostersButton", "BOOSTER SHOP", [call("BoosterShop", None, "SetActive", True)],
+                               (0, 90), (500, 92), GREEN, TITLE, 36, anchor=(0.5, 0)))
+    return children
 
 
 def workshop_page(has_agent_shop, has_vorlin_shop, has_boosters):
     left = side_column("Left", 0, COLUMN / 2, "#121826", [
         label("Title", "WORKSHOP", 64, (0, -90), (560, 90), TITLE, anchor=(0.5, 1)),
-        label("About", "Buy characters, level them up and stock boosters.", 26, (0, -160), (540, 70), MUTED, False,
+        label("About", "Buy characters and level them up.", 26, (0, -160), (540, 70), MUTED, False,
               anchor=(0.5, 1)),
         coins_chip(f"{WORKSHOP}/Left/Coins", (0, -250), anchor=(0.5, 1), size=(360, 76)),
-        workshop_side("AgentSide", "AgentWorkshop", AGENT, TITLE, has_agent_shop, has_boosters),
-        workshop_side("VorlinSide", "VorlinWorkshop", VORLIN, DARK_TEXT, has_vorlin_shop, has_boosters),
+        workshop_side("AgentSide", "AgentWorkshop", AGENT, TITLE, has_agent_shop),
+        workshop_side("VorlinSide", "VorlinWorkshop", VORLIN, DARK_TEXT, has_vorlin_shop),
         button("BackButton", "BACK", [call(SYSTEMS, "MenuView", "GoMainPage")], (0, 90), (500, 92), GREY, font=36,
                anchor=(0.5, 0))])
-    # The right column only covers the Vorlin card: the roster's upgrade window opens over it.
-    right = side_column("Right", 1, -COLUMN / 2, "#121826", [])
+    # The right column covers the Vorlin card; the roster's upgrade window opens over it.
+    right = side_column("Right", 1, -COLUMN / 2, "#121826", booster_column(has_boosters))
     return {"name": "WorkshopPage", "active": False, "components": [
         fill(),
         {"type": "WorkshopPage", "animations": [
@@ -414,7 +436,9 @@ def slider_row(w, name, caption, y, max_value):
              {"name": "Background", "components": [fill(), image("#11151F", "UI/Pill", True)]},
              {"name": "Fill", "components": [fill(6), image(AGENT2, "UI/Pill")]},
              {"name": "Handle", "components": [rect(size=(52, 52)), image(TITLE, "UI/Circle", True)]}]},
-        label(name + "Percent", "100%", 32, (440, y), (140, 56), GOLD, True, "MiddleRight")]
+        # The view writes the value when the popup opens: a percent, or a multiplier for a 0..2 slider.
+        label(name + "Percent", "100%" if max_value == 1 else "x1.0", 32, (440, y), (140, 56), GOLD, True,
+              "MiddleRight")]
 
 
 def feedback_row(w):
@@ -439,7 +463,8 @@ def settings_popup():
             + slider_row(w, "VoiceChat", "VOICE CHAT", 20, 1) + slider_row(w, "Microphone", "MICROPHONE", -70, 2))
     toggle = f"{w}/GameSounds"
     sound_switch = {"name": "GameSounds", "components": [
-        rect(pos=(-330, -175), size=(300, 70)),
+        # The whole row (box and caption) takes the pointer, not only the box.
+        rect(pos=(-330, -175), size=(300, 70)), image([1, 1, 1, 0], None, True),
         {"type": "Toggle", "graphic": f"{toggle}/Box/Check", "isOn": True,
          "onValueChanged": [call(toggle, "SettingsManager", "OnToggleValueChanged")]},
         {"type": "SettingsManager", "soundToggle": toggle}],

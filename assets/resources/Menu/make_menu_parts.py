@@ -21,7 +21,6 @@ this after changing their names, prices or order. The pass tiles come from the
 TILES table below. The characters' colours come from make_characters.py.
 Run it from anywhere.
 """
-import importlib.util
 import json
 import os
 import sys
@@ -31,14 +30,12 @@ RESOURCES = os.path.dirname(HERE)
 sys.path.insert(0, os.path.dirname(RESOURCES))
 sys.dont_write_bytecode = True  # no cache files among the assets
 from docbuild import (BLUE, CARD, DARK_TEXT, DIMMER, GOLD, GREEN, GREY, MUTED, RED, TITLE, WINDOW,  # noqa: E402
-                      box, call, canvas, close_button, fill, image, rect, text, write_json)
+                      box, call, canvas, close_button, fill, image, load_generator, rect, text, write_json)
 from docbuild import button as pill_button  # noqa: E402
 from docbuild import dimmer as full_dimmer  # noqa: E402
 from docbuild import label as plain_label  # noqa: E402
 
-_source = importlib.util.spec_from_file_location("make_characters", os.path.join(RESOURCES, "make_characters.py"))
-make_characters = importlib.util.module_from_spec(_source)
-_source.loader.exec_module(make_characters)
+make_characters = load_generator(os.path.join(RESOURCES, "make_characters.py"))
 
 
 def data(name):
@@ -124,8 +121,13 @@ def dimmer(alpha=None):
     return full_dimmer(None if alpha is None else DIMMER[:3] + [alpha])
 
 
-def header(prefix, title, color, close_calls):
-    return [label("Title", title, 64, (60, -70), (1000, 100), color, align="MiddleLeft", anchor=(0, 1)),
+def header(prefix, title, color, close_calls, bar_color=None):
+    """A panel's title with the coins and the close button; a full-screen panel
+    gives it an opaque bar across the top, so the page behind never shows
+    through its title."""
+    bar = [{"name": "TitleBar", "components": [rect((0, 1), (1, 1), (0, -70), (0, 140)), image(bar_color)]}]
+    return (bar if bar_color else []) + [
+            label("Title", title, 64, (60, -70), (1000, 100), color, align="MiddleLeft", anchor=(0, 1)),
             coins(prefix, (-300, -70)), close_button(close_calls)]
 
 
@@ -177,7 +179,7 @@ def shop_panel(f, cat, root):
                    f["accent"], DARK_TEXT)]))
         rows.append({"card": card, "name": c["name"], "price": f"{card}/Price"})
     children = [dimmer()] + header(p, f"{f['title']} SHOP", f["accent"],
-                                   [call(p, f["view"], "Close")]) + [
+                                   [call(p, f["view"], "Close")], f["window"]) + [
         {"name": "Cards", "components": [rect(size=(1800, 700))], "children": cards},
         label("Caption", "Characters you own wait in your roster.", 30, (0, 70), (1200, 50), f["muted"], False,
               anchor=(0.5, 0))]
@@ -210,7 +212,7 @@ def roster_panel(f, cat, root):
         rows.append({"close": f"{row}/Locked", "open": f"{row}/Open", "button": row, "name": c["name"],
                      "levelText": f"{row}/Open/Level"})
     close = [call(root, f["upgrade"], "CloseAll"), call(p, f["inventory"], "Close")]
-    children = [dimmer()] + header(p, f"{f['title']} ROSTER", f["accent"], close) + [
+    children = [dimmer()] + header(p, f"{f['title']} ROSTER", f["accent"], close, f["window"]) + [
         {"name": "Rows", "components": [rect(size=(1800, 600))], "children": cards},
         label("Caption", "Choose a character to upgrade or to play.", 30, (0, 70), (1200, 50), f["muted"], False,
               anchor=(0.5, 0))]
@@ -337,18 +339,24 @@ def gifts_and_promo():
     gifts = data("LinkGifts")["links"]
     cards = []
     for i, g in enumerate(gifts):
-        cards.append(box(f"Gift{i}", CARD, (0, 170 - i * 160), (660, 140), children=[
+        cards.append(box(f"Gift{i}", CARD, (0, 0), (660, 140), children=[
             label("Title", g.get("title", g["link"]), 30, (-306, 20), (410, 48), TITLE, True, "MiddleLeft"),
             label("Reward", f"+{g['reward']}", 34, (-306, -26), (410, 44), GOLD, True, "MiddleLeft"),
             button("OpenButton", "OPEN", [call(f"{w}/Gifts", "GiftManager", "OpenLink", i)], (210, 0), (190, 84),
                    BLUE, font=32)]))
     gift_column = {"name": "Gifts", "components": [
         rect(pos=(-380, -40), size=(700, 640)),
-        {"type": "GiftManager", "dataPath": "Data/LinkGifts", "rewardCards": [f"{w}/Gifts/Gift{i}"
+        {"type": "GiftManager", "dataPath": "Data/LinkGifts", "rewardCards": [f"{w}/Gifts/List/Gift{i}"
                                                                             for i in range(len(gifts))]}],
         "children": [label("Caption", "LINK GIFTS", 40, (0, 280), (660, 60), GOLD),
-                     label("Hint", "Open a link to collect its coins, once.", 26, (0, -290), (660, 40), MUTED, False)]
-        + cards}
+                     # The cards stack from the top: a collected gift's card hides and the rest close up.
+                     {"name": "List", "components": [
+                         rect(pos=(0, 0), size=(660, 460)),
+                         {"type": "VerticalLayoutGroup", "spacing": 20, "childAlignment": "UpperCenter",
+                          "childControlWidth": False, "childControlHeight": False,
+                          "childForceExpandWidth": False, "childForceExpandHeight": False}],
+                      "children": cards},
+                     label("Hint", "Open a link to collect its coins, once.", 26, (0, -290), (660, 40), MUTED, False)]}
     field = f"{w}/Promo/Input"
     promo_column = {"name": "Promo", "components": [
         rect(pos=(380, -40), size=(640, 640)),
