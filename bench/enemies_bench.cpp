@@ -28,6 +28,7 @@
 #include "engine/Log.h"
 #include "engine/Resources.h"
 #include "engine/World.h"
+#include "engine/audio/Audio.h"
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/physics/Rigidbody.h"
 
@@ -47,6 +48,7 @@ struct Level {
   long frame = 0;
 
   bool Load() {
+    engine::Audio::SetMixWithoutDevice(false);  // as the headless game runs
     auto dir = std::filesystem::temp_directory_path() / "enemies-bench";
     std::filesystem::create_directories(dir);
     world.persistentDataPath = dir.string();
@@ -88,6 +90,7 @@ struct Level {
   }
 
   ~Level() {
+    engine::Audio::SetMixWithoutDevice(true);
     SaveManager::Flush();
     Services::ResetAll();
   }
@@ -113,12 +116,14 @@ void BM_LevelFrame(benchmark::State& state) {
       state.ResumeTiming();
     }
     level.Step();
-    state.PauseTiming();
-    bullets += static_cast<double>(level.world.FindObjectsOfType<BulletScript>().size());
-    state.ResumeTiming();
+    if (frames % 60 == 0) {
+      state.PauseTiming();
+      bullets += static_cast<double>(level.world.FindObjectsOfType<BulletScript>().size());
+      state.ResumeTiming();
+    }
   }
   state.counters["enemies"] = static_cast<double>(level.agents.size());
-  state.counters["bullets_in_flight"] = frames ? bullets / static_cast<double>(frames) : 0;
+  state.counters["bullets_in_flight"] = frames ? bullets / static_cast<double>((frames + 59) / 60) : 0;
 }
 BENCHMARK(BM_LevelFrame)->Arg(0)->Arg(20)->Arg(100)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
