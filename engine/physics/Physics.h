@@ -21,8 +21,9 @@
 //
 // Queries see the colliders' current transforms. A broad phase (a uniform grid
 // on the ground plane, looked at every step and once per frame for queries)
-// keeps them fast with hundreds of colliders: the moving bodies are put in it
-// anew each time, the static level only when its colliders changed or moved.
+// keeps them fast with hundreds of colliders: the static level keeps its part
+// while its colliders are the same; bodies and colliders that moved are put
+// in a part of their own anew each time.
 
 #include <cstdint>
 #include <vector>
@@ -110,14 +111,13 @@ class PhysicsSystem : public EngineSystem {
     void Insert(int entry, const physics::Aabb& bounds);
     void Sort();
   };
-  // A collider without a body as the static grid holds it.
+  // A collider without a body as the kept grid holds it.
   struct StaticEntry {
     int index;
     const Collider* collider;
     physics::Aabb bounds;
-    bool operator==(const StaticEntry& o) const {
-      return index == o.index && collider == o.collider && bounds.min == o.bounds.min && bounds.max == o.bounds.max;
-    }
+    bool SameCollider(const StaticEntry& o) const { return index == o.index && collider == o.collider; }
+    bool SameBounds(const StaticEntry& o) const { return bounds.min == o.bounds.min && bounds.max == o.bounds.max; }
   };
 
   void IntegrateBodies();
@@ -137,10 +137,11 @@ class PhysicsSystem : public EngineSystem {
   long bodyEpoch_ = 1;
 
   std::vector<Entry> entries_;
-  Grid staticGrid_;                        // kept from build to build while the statics stay
-  Grid bodyGrid_;                          // rebuilt every build
+  Grid staticGrid_;                        // kept while the colliders without a body stay the same
+  Grid movingGrid_;                        // bodies and moved colliders, made every build
   std::vector<StaticEntry> staticBuilt_;   // what staticGrid_ was built from
   std::vector<StaticEntry> staticNow_;     // scratch of one build
+  std::vector<char> moved_;                // per entry: moved since staticGrid_ was built
   std::vector<int> stamp_;
   int stampValue_ = 0;
   bool dirty_ = true;

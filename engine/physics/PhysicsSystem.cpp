@@ -94,20 +94,33 @@ void PhysicsSystem::Build() {
     if (!e.body) staticNow_.push_back({static_cast<int>(entries_.size()), c, e.bounds});
     entries_.push_back(e);
   }
-  // The static level keeps its grid while the same colliders stand where they
-  // stood; the moving bodies are put in a grid of their own every time.
-  if (staticNow_ != staticBuilt_) {
+  // The colliders without a body (the level, and enemies that walk without
+  // one) keep their grid while the same ones are there. One that moved since
+  // that grid was built is skipped in it and put, with the bodies, in a grid
+  // made anew every time.
+  bool sameColliders = staticNow_.size() == staticBuilt_.size();
+  for (size_t k = 0; sameColliders && k < staticNow_.size(); ++k)
+    sameColliders = staticNow_[k].SameCollider(staticBuilt_[k]);
+  moved_.assign(entries_.size(), 0);
+  movingGrid_.Clear();
+  if (!sameColliders) {
     staticGrid_.Clear();
     for (const StaticEntry& e : staticNow_) staticGrid_.Insert(e.index, e.bounds);
     staticGrid_.Sort();
     staticBuilt_.swap(staticNow_);
+  } else {
+    for (size_t k = 0; k < staticNow_.size(); ++k) {
+      const StaticEntry& e = staticNow_[k];
+      if (e.SameBounds(staticBuilt_[k])) continue;
+      moved_[static_cast<size_t>(e.index)] = 1;
+      movingGrid_.Insert(e.index, e.bounds);
+    }
   }
-  bodyGrid_.Clear();
   for (int i = 0; i < static_cast<int>(entries_.size()); ++i) {
     const Entry& e = entries_[static_cast<size_t>(i)];
-    if (e.body) bodyGrid_.Insert(i, e.bounds);
+    if (e.body) movingGrid_.Insert(i, e.bounds);
   }
-  bodyGrid_.Sort();
+  movingGrid_.Sort();
   stamp_.assign(entries_.size(), 0);
   stampValue_ = 0;
   dirty_ = false;
@@ -152,12 +165,15 @@ void PhysicsSystem::Candidates(const physics::Aabb& box, std::vector<int>& out) 
     for (int i = 0; i < static_cast<int>(entries_.size()); ++i) out.push_back(i);
     return;
   }
-  for (const Grid* grid : {&staticGrid_, &bodyGrid_}) {
+  for (const Grid* grid : {&staticGrid_, &movingGrid_}) {
+    // In the kept grid an entry that moved stands where it was: the moving grid has it.
+    const bool kept = grid == &staticGrid_;
     for (int x = x0; x <= x1; ++x) {
       for (int z = z0; z <= z1; ++z) {
         std::uint64_t key = CellKey(x, z);
         auto it = std::lower_bound(grid->cells.begin(), grid->cells.end(), CellItem{key, -1});
         for (; it != grid->cells.end() && it->cell == key; ++it) {
+          if (kept && moved_[static_cast<size_t>(it->entry)]) continue;
           int& s = stamp_[static_cast<size_t>(it->entry)];
           if (s == stampValue_) continue;
           s = stampValue_;
@@ -165,7 +181,9 @@ void PhysicsSystem::Candidates(const physics::Aabb& box, std::vector<int>& out) 
         }
       }
     }
-    for (int i : grid->large) out.push_back(i);
+    for (int i : grid->large) {
+      if (!(kept && moved_[static_cast<size_t>(i)])) out.push_back(i);
+    }
   }
   std::sort(out.begin(), out.end());
 }
