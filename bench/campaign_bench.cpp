@@ -1,6 +1,7 @@
 // The menu's first start: both campaigns of 5000 missions built, each list
 // handed to the save writer (the main thread pays the profile copies), and
-// the Vorlin rebuild's reload of the menu. Also one Agent rebuild alone.
+// the Vorlin rebuild's reload of the menu, warm (what one start made is kept)
+// and cold. An ordinary menu frame. Also one Agent rebuild alone.
 
 #include <benchmark/benchmark.h>
 
@@ -17,6 +18,7 @@
 #include "engine/Reflection.h"
 #include "engine/Resources.h"
 #include "engine/World.h"
+#include "engine/audio/Audio.h"
 
 namespace {
 
@@ -65,6 +67,60 @@ void BM_MenuFirstStart(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_MenuFirstStart)->Unit(benchmark::kMillisecond);
+
+// The same first start with nothing kept from the iteration before: sound
+// clips, mixers and templates are read and made again, as in a new process.
+void BM_MenuFirstStartCold(benchmark::State& state) {
+  engine::Log::ClearSinks();
+  auto dir = DataDir();
+  auto scenes = BuildScenes();
+  for (auto _ : state) {
+    state.PauseTiming();
+    SaveManager::Flush();
+    std::filesystem::remove(dir / "save.data");
+    engine::Audio::Reset();
+    engine::Resources::SetAssetsRoot(engine::Resources::AssetsRoot());  // drops the kept templates
+    auto world = std::make_unique<engine::World>();
+    world->persistentDataPath = dir.string();
+    world->SetBuildScenes(scenes);
+    state.ResumeTiming();
+
+    if (!world->LoadSceneImmediate("Main")) {
+      state.SkipWithError("Main did not load");
+      return;
+    }
+    world->Step(1.f / 60);
+    world->Step(1.f / 60);
+
+    state.PauseTiming();
+    SaveManager::Flush();
+    world.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_MenuFirstStartCold)->Unit(benchmark::kMillisecond);
+
+// An ordinary frame of the menu as the headless game runs it (no sound
+// device), on an existing save, once the start-up's tweens have settled.
+void BM_MenuFrame(benchmark::State& state) {
+  engine::Log::ClearSinks();
+  auto dir = DataDir();
+  engine::Audio::SetMixWithoutDevice(false);
+  {
+    engine::World world;
+    world.persistentDataPath = dir.string();
+    world.SetBuildScenes(BuildScenes());
+    if (!world.LoadSceneImmediate("Main")) {
+      state.SkipWithError("Main did not load");
+      return;
+    }
+    world.StepFrames(300);
+    for (auto _ : state) world.Step(1.f / 60);
+    SaveManager::Flush();
+  }
+  engine::Audio::SetMixWithoutDevice(true);
+}
+BENCHMARK(BM_MenuFrame)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 // One Agent rebuild: 5000 missions, then the two saves it requests.
 void BM_CreateNewAgentMissions(benchmark::State& state) {

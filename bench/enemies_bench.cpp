@@ -28,6 +28,8 @@
 #include "engine/Log.h"
 #include "engine/Resources.h"
 #include "engine/World.h"
+#include "engine/audio/Audio.h"
+#include "engine/audio/AudioClip.h"
 #include "engine/nav/NavMeshAgent.h"
 #include "engine/physics/Rigidbody.h"
 
@@ -47,6 +49,7 @@ struct Level {
   long frame = 0;
 
   bool Load() {
+    engine::Audio::SetMixWithoutDevice(false);  // as the headless game runs
     auto dir = std::filesystem::temp_directory_path() / "enemies-bench";
     std::filesystem::create_directories(dir);
     world.persistentDataPath = dir.string();
@@ -88,6 +91,7 @@ struct Level {
   }
 
   ~Level() {
+    engine::Audio::SetMixWithoutDevice(true);
     SaveManager::Flush();
     Services::ResetAll();
   }
@@ -113,18 +117,23 @@ void BM_LevelFrame(benchmark::State& state) {
       state.ResumeTiming();
     }
     level.Step();
-    state.PauseTiming();
-    bullets += static_cast<double>(level.world.FindObjectsOfType<BulletScript>().size());
-    state.ResumeTiming();
+    if (frames % 60 == 0) {
+      state.PauseTiming();
+      bullets += static_cast<double>(level.world.FindObjectsOfType<BulletScript>().size());
+      state.ResumeTiming();
+    }
   }
   state.counters["enemies"] = static_cast<double>(level.agents.size());
-  state.counters["bullets_in_flight"] = frames ? bullets / static_cast<double>(frames) : 0;
+  state.counters["bullets_in_flight"] = frames ? bullets / static_cast<double>((frames + 59) / 60) : 0;
 }
 BENCHMARK(BM_LevelFrame)->Arg(0)->Arg(20)->Arg(100)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 // The frame that spawns a wave of 20 enemies as the level driver does (each
-// template loaded by its resource path, placed at a spawn point), and the next
-// one, where they start; the ordinary frame before it is the baseline.
+// template loaded by its resource path, placed at a spawn point), counted
+// with the next one, where they start (the sum of both, an upper bound of
+// either); the ordinary frame before it is the baseline. With
+// argument 1 it is the first wave of the run: no template or sound of the
+// enemies has been read yet.
 void BM_WaveSpawnFrame(benchmark::State& state) {
   engine::Log::ClearSinks();
   Level level;
@@ -138,8 +147,13 @@ void BM_WaveSpawnFrame(benchmark::State& state) {
     return;
   }
   using Clock = std::chrono::steady_clock;
+  const bool firstWave = state.range(0) == 1;
   double ordinary = 0;
   for (auto _ : state) {
+    if (firstWave) {
+      engine::Resources::SetAssetsRoot(engine::Resources::AssetsRoot());  // drops the kept templates
+      engine::AudioClip::ClearCache();
+    }
     auto t0 = Clock::now();
     level.Step();
     auto t1 = Clock::now();
@@ -149,10 +163,10 @@ void BM_WaveSpawnFrame(benchmark::State& state) {
       engine::Prefab prefab = engine::Resources::Load("Agents/Enemies/" + name);
       level.world.Instantiate(prefab, at->position(), at->rotation());
     }
-    level.Step();
-    level.Step();
+    level.Step();  // their Start steps: the game pays them in the frame after the spawn
     auto t2 = Clock::now();
-    state.SetIterationTime(std::chrono::duration<double>(t2 - t1).count() / 2);
+    state.SetIterationTime(std::chrono::duration<double>(t2 - t1).count());
+    level.Step();
     ordinary += std::chrono::duration<double>(t1 - t0).count();
     // Clear the wave away, untimed.
     for (EnemyAIHealth* e : level.world.FindObjectsOfType<EnemyAIHealth>()) level.world.Destroy(e->gameObject());
@@ -161,7 +175,7 @@ void BM_WaveSpawnFrame(benchmark::State& state) {
   double n = static_cast<double>(state.iterations());
   state.counters["ordinary_frame_us"] = n > 0 ? ordinary / n * 1e6 : 0;
 }
-BENCHMARK(BM_WaveSpawnFrame)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_WaveSpawnFrame)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 }  // namespace
 

@@ -1,5 +1,8 @@
-// The multiplayer service: a relay server passing remote calls among 20
-// clients of one room, and one client's frame step with 20 observed objects.
+// The multiplayer service: rooms of 20 players calling each other at 10 Hz
+// through a relay server in its own thread (players held, call delay) beside
+// a bare forwarder as the baseline; a relay server passing bursts of remote
+// calls among 20 clients of one room; one client's frame step with 20
+// observed objects.
 
 #include <benchmark/benchmark.h>
 
@@ -17,6 +20,10 @@
 #include "netrelay/Network.h"
 #include "netrelay/NetworkView.h"
 #include "netrelay/Server.h"
+#include "bench/RelayLoad.h"
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -42,6 +49,9 @@ struct Room {
     ServerOptions o;
     o.host = "127.0.0.1";
     o.port = 0;
+    // Bursts far past a player's budget: the throughput of the relay itself.
+    o.limits.messagesPerSecond = o.limits.messageBurst = 1000000;
+    o.limits.relayBytesPerSecond = o.limits.relayByteBurst = 1 << 30;
     server.Start(o);
     for (int i = 0; i < players; ++i) {
       auto c = Client::Create();
@@ -141,6 +151,50 @@ void BM_ClientStepWith20Observed(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ClientStepWith20Observed)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// Rooms of 20 players, each calling the others at 10 Hz, against the relay
+// server with its default limits (bare:0) and against a bare forwarder
+// (bare:1, the baseline: the same packets passed on without any checks). The
+// delay the relay adds is its p99 beside the forwarder's.
+void BM_RoomsOf20At10Hz(benchmark::State& state) {
+  engine::Log::ClearSinks();
+  relay_load::LoadSettings settings;
+  settings.rooms = static_cast<int>(state.range(0));
+  settings.bareForwarder = state.range(1) != 0;
+  relay_load::LoadResult r;
+  for (auto _ : state) {
+    if (settings.bareForwarder) {
+      relay_load::BareForwarder forwarder(settings.playersPerRoom);
+      settings.port = forwarder.port();
+      r = relay_load::RunLoad(settings);
+    } else {
+      Server server;
+      ServerOptions o;
+      o.host = "127.0.0.1";
+      o.port = 0;
+      server.Start(o);
+      settings.port = server.port();
+      std::atomic<bool> stop{false};
+      std::thread serving([&] {
+        while (!stop) server.Service(1);
+      });
+      r = relay_load::RunLoad(settings);
+      stop = true;
+      serving.join();
+    }
+  }
+  state.counters["players"] = settings.rooms * settings.playersPerRoom;
+  state.counters["players_held"] = r.playersHeld;
+  state.counters["p50_ms"] = r.p50Ms;
+  state.counters["p99_ms"] = r.p99Ms;
+  state.counters["calls_heard"] = static_cast<double>(r.callsHeard);
+}
+BENCHMARK(BM_RoomsOf20At10Hz)
+    ->ArgsProduct({{1, 10, 25}, {0, 1}})
+    ->ArgNames({"rooms", "bare"})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

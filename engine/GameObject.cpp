@@ -18,16 +18,19 @@ GameObject::GameObject(std::string n) : name(std::move(n)) {
 GameObject::~GameObject() = default;
 
 bool GameObject::activeInHierarchy() const {
-  for (const Transform* t = transform_; t; t = t->parent()) {
-    if (!t->gameObject()->activeSelf_) return false;
+  if (activeCachedAt_ != hierarchyGeneration_) {
+    const GameObject* parent = parentObject();
+    activeCache_ = activeSelf_ && (!parent || parent->activeInHierarchy());
+    activeCachedAt_ = hierarchyGeneration_;
   }
-  return true;
+  return activeCache_;
 }
 
 void GameObject::SetActive(bool active) {
   if (activeSelf_ == active) return;
   bool wasActive = activeInHierarchy();
   activeSelf_ = active;
+  HierarchyChanged();
   if (constructing_) return;
   if (auto* world = World::Current()) world->OnActiveChanged(this, wasActive);
 }

@@ -26,7 +26,11 @@ class GameObject final : public Object {
 
   Transform* transform() const { return transform_; }
   bool activeSelf() const { return activeSelf_; }
+  // Active itself and every parent up to the root; kept until an active flag or
+  // a parent anywhere changes.
   bool activeInHierarchy() const;
+  // Every change of an active flag or of a parent calls this (engine code).
+  static void HierarchyChanged() { ++hierarchyGeneration_; }
   void SetActive(bool active);
   bool CompareTag(std::string_view t) const { return tag == t; }
 
@@ -66,6 +70,9 @@ class GameObject final : public Object {
 
   Transform* transform_ = nullptr;
   bool activeSelf_ = true;
+  static inline unsigned long hierarchyGeneration_ = 1;
+  mutable unsigned long activeCachedAt_ = 0;  // the generation activeCache_ belongs to
+  mutable bool activeCache_ = false;
   int sceneHandle_ = 0;
   bool constructing_ = false;  // inside a document spawn: lifecycle waits for the batch
   std::vector<std::unique_ptr<Component>> components_;

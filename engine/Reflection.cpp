@@ -109,20 +109,32 @@ void ComponentRegistry::Insert(std::unique_ptr<ComponentType> type) {
   r.types.push_back(std::move(type));
 }
 
-void ComponentRegistry::ReadFields(Component& component, const ComponentType& type, const Json& node,
-                                   LoadContext& ctx) {
+FieldPlan FieldPlan::For(const ComponentType& type, const Json& node) {
+  FieldPlan plan;
   for (auto it = node.begin(); it != node.end(); ++it) {
     const std::string& key = it.key();
     if (key == "type" || key == "enabled") continue;
-    const FieldInfo* field = type.FindField(key);
-    if (!field) {
-      Log::Warning("Unknown field '" + key + "' of " + type.name + " in " + ctx.document());
+    plan.steps.push_back({&key, &it.value(), type.FindField(key)});
+  }
+  return plan;
+}
+
+void ComponentRegistry::ReadFields(Component& component, const ComponentType& type, const Json& node,
+                                   LoadContext& ctx) {
+  ReadFields(component, type, FieldPlan::For(type, node), ctx);
+}
+
+void ComponentRegistry::ReadFields(Component& component, const ComponentType& type, const FieldPlan& plan,
+                                   LoadContext& ctx) {
+  for (const FieldPlan::Step& step : plan.steps) {
+    if (!step.field) {
+      Log::Warning("Unknown field '" + *step.key + "' of " + type.name + " in " + ctx.document());
       continue;
     }
     try {
-      field->read(component, it.value(), ctx);
+      step.field->read(component, *step.value, ctx);
     } catch (const std::exception& e) {
-      Log::Error("Bad value for " + type.name + "." + key + " in " + ctx.document() + ": " + e.what());
+      Log::Error("Bad value for " + type.name + "." + *step.key + " in " + ctx.document() + ": " + e.what());
     }
   }
 }

@@ -138,6 +138,19 @@ struct ComponentType {
   const MethodInfo* FindMethod(std::string_view method) const;
 };
 
+// A component node's members matched to its type's fields once, so a
+// template spawned again and again looks no field up by name.
+struct FieldPlan {
+  struct Step {
+    const std::string* key;
+    const Json* value;
+    const FieldInfo* field;  // null: the type has no such field
+  };
+  std::vector<Step> steps;  // in the node's order, without "type" and "enabled"
+
+  static FieldPlan For(const ComponentType& type, const Json& node);
+};
+
 template <class T>
 class TypeBuilder {
  public:
@@ -206,6 +219,7 @@ class ComponentRegistry {
 
   // Reads the fields present in a component node; unknown members are reported.
   static void ReadFields(Component& component, const ComponentType& type, const Json& node, LoadContext& ctx);
+  static void ReadFields(Component& component, const ComponentType& type, const FieldPlan& plan, LoadContext& ctx);
 
  private:
   static void Insert(std::unique_ptr<ComponentType> type);

@@ -12,9 +12,14 @@ namespace engine {
 
 using Json = nlohmann::json;
 
+struct SpawnPlans;  // what spawning worked out about a document's nodes (the World's)
+
 struct TemplateDoc {
   std::string path;
   Json root;  // the root object node
+  // Filled by the first spawn of the document and kept with it, so later
+  // spawns of the same template do not read its nodes by name again.
+  mutable std::shared_ptr<SpawnPlans> spawnPlans;
 };
 
 // The node a live object was made from, kept for copies of that object.

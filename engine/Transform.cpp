@@ -71,6 +71,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   }
   parent_ = parent;
   if (parent_) parent_->children_.push_back(this);
+  GameObject::HierarchyChanged();
   if (worldPositionStays) {
     SetPosition(p);
     SetRotation(r);

@@ -36,16 +36,57 @@ struct World::DelayedInvoke {
   double at;
 };
 
+// A document's component nodes as spawning reads them, worked out once per node.
+struct SpawnPlans {
+  struct ComponentNode {
+    std::string typeName;
+    const ComponentType* type = nullptr;  // null: no such type
+    bool enabled = true;
+    FieldPlan fields;
+  };
+  std::unordered_map<const Json*, ComponentNode> components;
+  std::unordered_map<const Json*, FieldPlan> overrides;  // the "set" members of template instances
+};
+
 struct World::PendingSpawn {
   struct Fields {
     Ref<Component> component;
-    const Json* node;
+    const FieldPlan* plan;
     LoadContext* ctx;
   };
   std::vector<GameObject*> objects;
   std::vector<Fields> fields;
   std::vector<std::unique_ptr<LoadContext>> contexts;
+  SpawnPlans ownPlans;  // for nodes of no kept document
+
+  // The plans of the document the nodes belong to.
+  SpawnPlans& PlansOf(const std::shared_ptr<const TemplateDoc>& owner) {
+    if (!owner) return ownPlans;
+    if (!owner->spawnPlans) owner->spawnPlans = std::make_shared<SpawnPlans>();
+    return *owner->spawnPlans;
+  }
 };
+
+namespace {
+
+const SpawnPlans::ComponentNode& ComponentPlan(SpawnPlans& plans, const Json& cnode) {
+  if (auto it = plans.components.find(&cnode); it != plans.components.end()) return it->second;
+  SpawnPlans::ComponentNode plan;
+  plan.typeName = cnode.value("type", std::string());
+  plan.type = ComponentRegistry::Find(plan.typeName);
+  if (plan.type && plan.type->create) {
+    plan.enabled = cnode.value("enabled", true);
+    plan.fields = FieldPlan::For(*plan.type, cnode);
+  }
+  return plans.components.emplace(&cnode, std::move(plan)).first->second;
+}
+
+const FieldPlan& OverridePlan(SpawnPlans& plans, const ComponentType& type, const Json& members) {
+  if (auto it = plans.overrides.find(&members); it != plans.overrides.end()) return it->second;
+  return plans.overrides.emplace(&members, FieldPlan::For(type, members)).first->second;
+}
+
+}  // namespace
 
 World::World() : mainThreadJobs_(std::make_shared<JobQueue>()) {
   assert(!gCurrent && "only one World at a time");
@@ -338,20 +379,27 @@ GameObject* World::CreateFromNode(const Json& node, Transform* parent, const std
     Log::Error("Object node is not a JSON object in " + ctx.document());
     return nullptr;
   }
+  auto member = [&](const char* key) -> const Json* {
+    auto it = node.find(key);
+    return it == node.end() ? nullptr : &*it;
+  };
   auto applyPlacement = [&](GameObject* o) {
-    if (node.contains("name")) o->name = node["name"].get<std::string>();
-    if (node.contains("tag")) o->tag = node["tag"].get<std::string>();
-    if (node.contains("layer")) o->layer = node["layer"].get<int>();
-    if (node.contains("active")) o->activeSelf_ = node["active"].get<bool>();
+    if (const Json* j = member("name")) o->name = j->get<std::string>();
+    if (const Json* j = member("tag")) o->tag = j->get<std::string>();
+    if (const Json* j = member("layer")) o->layer = j->get<int>();
+    if (const Json* j = member("active")) {
+      o->activeSelf_ = j->get<bool>();
+      GameObject::HierarchyChanged();
+    }
     Transform* t = o->transform_;
-    if (node.contains("position")) FieldIO<Vector3>::Read(node["position"], t->localPosition, ctx);
-    if (node.contains("rotation")) FieldIO<Quaternion>::Read(node["rotation"], t->localRotation, ctx);
-    if (node.contains("scale")) FieldIO<Vector3>::Read(node["scale"], t->localScale, ctx);
+    if (const Json* j = member("position")) FieldIO<Vector3>::Read(*j, t->localPosition, ctx);
+    if (const Json* j = member("rotation")) FieldIO<Quaternion>::Read(*j, t->localRotation, ctx);
+    if (const Json* j = member("scale")) FieldIO<Vector3>::Read(*j, t->localScale, ctx);
   };
 
-  if (node.contains("template")) {
+  if (const Json* templatePath = member("template")) {
     // An instance of another template, with its own settings on top.
-    Prefab prefab = Resources::Load(node["template"].get<std::string>());
+    Prefab prefab = Resources::Load(templatePath->get<std::string>());
     if (!prefab) return nullptr;
     batch.contexts.push_back(std::make_unique<LoadContext>(prefab.path()));
     LoadContext& inner = *batch.contexts.back();
@@ -367,8 +415,8 @@ GameObject* World::CreateFromNode(const Json& node, Transform* parent, const std
         rel = rel.empty() ? t->gameObject()->name : t->gameObject()->name + "/" + rel;
       ctx.Add(rel.empty() ? path : path + "/" + rel, s);
     }
-    if (node.contains("set") && node["set"].is_object()) {
-      for (auto it = node["set"].begin(); it != node["set"].end(); ++it) {
+    if (const Json* set = member("set"); set && set->is_object()) {
+      for (auto it = set->begin(); it != set->end(); ++it) {
         const ComponentType* type = ComponentRegistry::Find(it.key());
         Component* target = nullptr;
         for (auto& c : o->components_) {
@@ -378,7 +426,7 @@ GameObject* World::CreateFromNode(const Json& node, Transform* parent, const std
           Log::Error("Template instance '" + path + "' has no component " + it.key() + " in " + ctx.document());
           continue;
         }
-        batch.fields.push_back({Ref<Component>(target), &it.value(), &ctx});
+        batch.fields.push_back({Ref<Component>(target), &OverridePlan(batch.PlansOf(owner), *type, it.value()), &ctx});
       }
     }
     return o;
@@ -396,26 +444,26 @@ GameObject* World::CreateFromNode(const Json& node, Transform* parent, const std
   applyPlacement(o);
   ctx.Add(path, o);
 
-  if (node.contains("components")) {
-    for (const Json& cnode : node["components"]) {
-      std::string typeName = cnode.value("type", std::string());
-      const ComponentType* type = ComponentRegistry::Find(typeName);
-      if (!type) {
-        Log::Error("Unknown component type '" + typeName + "' on '" + path + "' in " + ctx.document());
+  if (const Json* components = member("components")) {
+    SpawnPlans& plans = batch.PlansOf(owner);
+    for (const Json& cnode : *components) {
+      const SpawnPlans::ComponentNode& plan = ComponentPlan(plans, cnode);
+      if (!plan.type) {
+        Log::Error("Unknown component type '" + plan.typeName + "' on '" + path + "' in " + ctx.document());
         continue;
       }
-      if (!type->create) {
-        Log::Error("Component type '" + typeName + "' is abstract (on '" + path + "')");
+      if (!plan.type->create) {
+        Log::Error("Component type '" + plan.typeName + "' is abstract (on '" + path + "')");
         continue;
       }
-      std::unique_ptr<Component> c = type->create();
-      c->enabled_ = cnode.value("enabled", true);
+      std::unique_ptr<Component> c = plan.type->create();
+      c->enabled_ = plan.enabled;
       Component* raw = o->AddComponent(std::move(c));
-      batch.fields.push_back({Ref<Component>(raw), &cnode, &ctx});
+      batch.fields.push_back({Ref<Component>(raw), &plan.fields, &ctx});
     }
   }
-  if (node.contains("children")) {
-    for (const Json& child : node["children"]) CreateFromNode(child, o->transform_, path, ctx, batch, owner);
+  if (const Json* children = member("children")) {
+    for (const Json& child : *children) CreateFromNode(child, o->transform_, path, ctx, batch, owner);
   }
   return o;
 }
@@ -423,7 +471,7 @@ GameObject* World::CreateFromNode(const Json& node, Transform* parent, const std
 void World::WakeBatch(PendingSpawn& batch) {
   for (auto& f : batch.fields) {
     Component* c = f.component.get();
-    if (c && c->type_) ComponentRegistry::ReadFields(*c, *c->type_, *f.node, *f.ctx);
+    if (c && c->type_) ComponentRegistry::ReadFields(*c, *c->type_, *f.plan, *f.ctx);
   }
   for (GameObject* o : batch.objects) o->constructing_ = false;
   for (GameObject* o : batch.objects) {
@@ -500,6 +548,7 @@ GameObject* World::Instantiate(GameObject* original, const Vector3& position, co
     if (!o) return nullptr;
     o->name = original->name;
     o->activeSelf_ = original->activeSelf_;
+    GameObject::HierarchyChanged();
     o->transform_->SetPosition(position);
     o->transform_->SetRotation(rotation);
     WakeBatch(batch);
@@ -568,6 +617,7 @@ void World::DestroyNow(GameObject* root) {
   if (Transform* p = root->transform_->parent_) {
     std::erase(p->children_, root->transform_);
     root->transform_->parent_ = nullptr;
+    GameObject::HierarchyChanged();
   }
   for (GameObject* o : all) {
     for (auto& owned : o->components_) owned->MarkDead();

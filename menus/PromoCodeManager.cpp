@@ -46,6 +46,8 @@ void PromoCodeManager::ApplyPromoCode() {
     }
     if (AgentMenuLink* menu = FactionMenuLinks::AgentMenu()) menu->UpdateBank();
     if (Player* p = Player::instance.get()) p->SaveAll();
+    // The used code leaves the field, ready for the next one; a refused code stays to be corrected.
+    if (engine::InputField* field = promoCodeInput.get()) field->SetText("");
   } else if (label) {
     label->color = engine::Color(1, 0, 0, 1);
     label->text = kNotActiveText;

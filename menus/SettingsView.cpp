@@ -1,5 +1,7 @@
 #include "menus/SettingsView.h"
 
+#include <cstdio>
+
 #include <cmath>
 
 #include "core/AudioService.h"
@@ -34,13 +36,23 @@ void ReadSlider(const engine::Ref<engine::Slider>& slider, float& value) {
 void SetLabel(const engine::Ref<engine::Text>& label, const engine::Ref<engine::Slider>& slider) {
   engine::Text* text = label.get();
   engine::Slider* s = slider.get();
-  if (text && s) text->text = SettingsView::Percent(s->value());
+  if (text && s) text->text = SettingsView::SliderLabel(s->value(), s->maxValue());
 }
 }  // namespace
 
 std::string SettingsView::Percent(float value) {
   float percent = value * 100.0f;
   return std::to_string(static_cast<long long>(std::round(percent))) + "%";
+}
+
+std::string SettingsView::SliderLabel(float value, float maxValue) {
+  if (maxValue <= 1.0f) return Percent(value);
+  // Two decimals at most, one at least: x1.0, x1.25, x2.0.
+  char text[32];
+  std::snprintf(text, sizeof text, "x%.2f", static_cast<double>(value));
+  std::string out = text;
+  if (out.back() == '0') out.pop_back();
+  return out;
 }
 
 void SettingsView::Show(bool show) {

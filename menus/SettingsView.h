@@ -34,6 +34,10 @@ class SettingsView : public UIPopups::FadePopupUI {
 
   // "{0:0}%" of value x 100: 0.8 gives "80%", 0.125 gives "13%".
   static std::string Percent(float value);
+  // A slider's label: the percent of a 0..1 slider; a slider that reaches past
+  // 1 (a sensitivity multiplier) shows the multiplier itself ("x1.0" at 1,
+  // "x1.25", "x2.0" at 2), so its middle does not read as its end.
+  static std::string SliderLabel(float value, float maxValue);
 
  private:
   void LoadView();

@@ -97,6 +97,7 @@ bool Client::Connect(const std::string& host, int port) {
       ServerOptions o;
       o.host = "127.0.0.1";
       o.port = 0;
+      o.appVersion = settings.appVersion;
       if (!embedded_->Start(o)) {
         embedded_.reset();
         PushLost(DisconnectCause::ConnectFailed);
@@ -352,8 +353,15 @@ bool Client::SetMasterClient(int actorNumber) {
   return Send(m);
 }
 
+bool Client::MayChangeRoom(const char* what) const {
+  if (!InRoom() || !Ready(what)) return false;
+  if (IsMasterClient()) return true;
+  Log::Warning(Cat("NetRelay: only the master client may go on with ", what));
+  return false;
+}
+
 bool Client::SetRoomProperties(const Properties& changed) {
-  if (!InRoom() || !Ready("setting room properties")) return false;
+  if (!MayChangeRoom("setting room properties")) return false;
   if (changed.size() > WireLimits::kMaxProperties) return false;
   for (auto& [k, v] : changed) {
     if (!IsValidName(k, false)) {
@@ -367,7 +375,7 @@ bool Client::SetRoomProperties(const Properties& changed) {
 }
 
 bool Client::SetRoomOpen(bool open) {
-  if (!InRoom() || !Ready("closing or opening the room")) return false;
+  if (!MayChangeRoom("closing or opening the room")) return false;
   MessageWriter m(Msg::SetRoomFlags);
   m.Bool(open);
   m.Bool(room_.isVisible);
@@ -375,7 +383,7 @@ bool Client::SetRoomOpen(bool open) {
 }
 
 bool Client::SetRoomVisible(bool visible) {
-  if (!InRoom() || !Ready("hiding or showing the room")) return false;
+  if (!MayChangeRoom("hiding or showing the room")) return false;
   MessageWriter m(Msg::SetRoomFlags);
   m.Bool(room_.isOpen);
   m.Bool(visible);
@@ -498,6 +506,10 @@ void Client::Pump() {
         DisconnectCause cause;
         if (e.data == kReasonProtocol) {
           cause = DisconnectCause::ProtocolMismatch;
+        } else if (e.data == kReasonAppVersion) {
+          cause = DisconnectCause::AppVersionMismatch;
+        } else if (e.data == kReasonOverBudget) {
+          cause = DisconnectCause::OverBudget;
         } else if (!transportUp_) {
           cause = DisconnectCause::ConnectFailed;
         } else if (e.data == kReasonShutdown) {

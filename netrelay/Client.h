@@ -122,6 +122,8 @@ class Client : public std::enable_shared_from_this<Client> {
   Player GetPlayer(int actorNumber) const;
   // Any player may ask; the server refuses when the master changed meanwhile.
   bool SetMasterClient(int actorNumber);
+  // The master client's alone (the server refuses the others): false, with a
+  // warning, for anybody else.
   bool SetRoomProperties(const Properties& changed);  // a Null value removes a key
   bool SetRoomOpen(bool open);
   bool SetRoomVisible(bool visible);
@@ -223,6 +225,7 @@ class Client : public std::enable_shared_from_this<Client> {
   bool Send(MessageWriter& m, uint8_t channel = kChannelReliable);
   bool Ready(const char* what) const;
   bool CanMatchmake(const char* what) const;
+  bool MayChangeRoom(const char* what) const;
   void Notify(const std::function<void(Callbacks&)>& call);
   void OnLost(DisconnectCause cause);
   void ClearRoom(bool destroyObjects);

@@ -19,8 +19,6 @@ using engine::Log;
 namespace {
 constexpr int kLoggedBadMessages = 20;
 constexpr uint16_t kMaxPlayersInMessage = 4096;
-constexpr uint16_t kMaxRoomsInList = 500;
-constexpr uint16_t kMaxLobbies = 4096;
 constexpr uint16_t kMaxCached = 8192;
 constexpr uint16_t kMaxBlocks = (kMaxViewId + 1 - kFirstCreatedViewId) / kViewIdBlockSize;
 constexpr size_t kMaxVoiceFrame = 1275;
@@ -136,7 +134,13 @@ bool Client::OnRefused(Reader& r) {
   int32_t code;
   std::string message;
   if (!(r.U8(request) && r.I32(code) && r.Str(message, WireLimits::kMaxText, TextKind::Text) && r.End())) return false;
-  Log::Warning(Cat("NetRelay: the server refused ", MsgName(request), ": ", message, " (", code, ")"));
+  if (request == static_cast<uint8_t>(Msg::Hello)) {
+    // The greeting refused (another version of the game, or far too much
+    // traffic): the server ends the connection next.
+    Log::Error(Cat("NetRelay: the server ends the connection: ", message, " (", code, ")"));
+  } else {
+    Log::Warning(Cat("NetRelay: the server refused ", MsgName(request), ": ", message, " (", code, ")"));
+  }
   if (request == static_cast<uint8_t>(Msg::RequestViewIds)) viewIdsRequested_ = false;
   if (request == static_cast<uint8_t>(Msg::LeaveRoom) && state_ == ClientState::Leaving) {
     // The server has this client in no room any more: it has left all the same.
@@ -184,7 +188,7 @@ bool Client::OnRoomList(Reader& r) {
 
 bool Client::OnLobbyStats(Reader& r) {
   uint16_t n;
-  if (!r.Count(n, kMaxLobbies, "lobbies")) return false;
+  if (!r.Count(n, kMaxLobbiesInStats, "lobbies")) return false;
   std::vector<LobbyStatistics> list(n);
   for (auto& s : list) {
     if (!Read(r, s)) return false;
@@ -498,10 +502,11 @@ bool Client::OnEvOwnership(Reader& r) {
 
 bool Client::OnEvRpc(Reader& r) {
   int32_t sender, viewId;
+  uint16_t senderRoundTrip;
   std::string method;
   Value args;
-  if (!(r.IntIn(sender, 1, kMaxActorNumber, "sender") && r.IntIn(viewId, 1, kMaxViewId, "view id") &&
-        r.Str(method, WireLimits::kMaxName) && r.Val(args) && r.End()))
+  if (!(r.IntIn(sender, 1, kMaxActorNumber, "sender") && r.U16(senderRoundTrip) &&
+        r.IntIn(viewId, 1, kMaxViewId, "view id") && r.Str(method, WireLimits::kMaxName) && r.Val(args) && r.End()))
     return false;
   if (!IsValidMethodName(method)) return r.Fail("bad method name");
   const auto* list = args.get_if<Value::Array>();
@@ -516,6 +521,7 @@ bool Client::OnEvRpc(Reader& r) {
   info.sender = Record(sender);
   if (!info.sender) info.sender.actorNumber = sender;
   info.viewId = viewId;
+  info.senderRoundTripMs = senderRoundTrip;
   engine::Ref<NetworkView> keep(v);
   v->ReceiveRpc(method, *list, info);
   return true;

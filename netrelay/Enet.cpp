@@ -40,7 +40,9 @@ void SendPacketToMany(const std::vector<ENetPeer*>& peers, uint8_t channel, cons
   if (peers.empty()) return;
   ENetPacket* p = MakePacket(channel, bytes);
   if (!p) return;
-  for (ENetPeer* peer : peers) enet_peer_send(peer, channel, p);
+  for (ENetPeer* peer : peers) {
+    if (peer) enet_peer_send(peer, channel, p);
+  }
   if (p->referenceCount == 0) enet_packet_destroy(p);
 }
 

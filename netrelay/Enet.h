@@ -18,6 +18,8 @@ enum DisconnectReason : uint32_t {
   kReasonProtocol = 2,
   kReasonLeave = 4,  // the client disconnects on purpose
   kReasonDrop = 5,   // the client simulates a lost connection
+  kReasonAppVersion = 6,  // the server plays another version of the game
+  kReasonOverBudget = 7,  // the client sent far more than its budget
 };
 
 // Initialises ENet the first time; false (with an error line) when it cannot.

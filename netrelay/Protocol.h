@@ -17,7 +17,7 @@
 
 namespace netrelay {
 
-constexpr uint8_t kProtocolVersion = 1;
+constexpr uint8_t kProtocolVersion = 2;
 constexpr size_t kHeaderSize = 6;
 
 // ENet channels.
@@ -35,6 +35,10 @@ constexpr int kViewIdBlockSize = 20;
 constexpr int kMaxViewId = 32767;
 constexpr size_t kMaxViewsPerCreation = 16;
 constexpr int kMaxActorNumber = 1 << 30;
+// Entries of one answer: a lobby's room list (the oldest rooms when it has
+// more) and the lobby statistics.
+constexpr size_t kMaxRoomsInList = 500;
+constexpr size_t kMaxLobbiesInStats = 4096;
 
 enum class Msg : uint8_t {
   // client -> server

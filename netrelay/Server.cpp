@@ -13,8 +13,6 @@ using engine::Cat;
 using engine::Log;
 
 namespace {
-constexpr int kLoggedBadMessagesPerClient = 20;
-
 uint64_t SteadyMs() {
   return static_cast<uint64_t>(
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -35,8 +33,11 @@ bool Server::Start(const ServerOptions& options) {
   if (!EnsureEnet()) return false;
   Impl& s = *impl_;
   s.options = options;
-  if (s.options.maxClients < 1) s.options.maxClients = 1;
-  if (s.options.maxClients > 4095) s.options.maxClients = 4095;
+  if (s.options.limits.maxClients > 4095) s.options.limits.maxClients = 4095;
+  if (std::string why = s.limits().Check(); !why.empty()) {
+    Log::Error("NetRelay server: the limits do not work together: " + why);
+    return false;
+  }
   if (s.options.port < 0 || s.options.port > 65535) {
     Log::Error(Cat("NetRelay server: port ", s.options.port, " is not a port number"));
     return false;
@@ -47,7 +48,7 @@ bool Server::Start(const ServerOptions& options) {
     return false;
   }
   address.port = static_cast<enet_uint16>(s.options.port);
-  s.host = enet_host_create(&address, static_cast<size_t>(s.options.maxClients), kChannelCount, 0, 0);
+  s.host = enet_host_create(&address, static_cast<size_t>(s.limits().maxClients), kChannelCount, 0, 0);
   if (!s.host) {
     Log::Error(Cat("NetRelay server: cannot listen on ", s.options.host, ":", s.options.port));
     return false;
@@ -59,8 +60,12 @@ bool Server::Start(const ServerOptions& options) {
   } else {
     s.boundPort = s.options.port;
   }
-  s.NoteLobby("");
-  Log::Info(Cat("NetRelay server: listening on ", s.options.host, ":", s.boundPort, " (region ", s.options.region, ")"));
+  const ServerLimits& l = s.limits();
+  s.logLines = TokenBucket(l.refusalLinesPerSecond, l.refusalLinesPerSecond * 5.0, s.Now());
+  std::string unused;
+  s.EnsureLobby("", nullptr, unused);
+  Log::Info(Cat("NetRelay server: listening on ", s.options.host, ":", s.boundPort, " (region ", s.options.region,
+                ", game version ", s.options.appVersion, ")"));
   return true;
 }
 
@@ -75,8 +80,10 @@ void Server::Stop() {
   s.host = nullptr;
   s.conns.clear();
   s.rooms.clear();
-  s.lobbyOrder.clear();
+  s.lobbies.clear();
+  s.expiring.clear();
   s.roomListDirty.clear();
+  s.memory = 0;
   Log::Info("NetRelay server: stopped");
 }
 
@@ -84,10 +91,14 @@ bool Server::running() const { return impl_->host != nullptr; }
 int Server::port() const { return impl_->boundPort; }
 const ServerOptions& Server::options() const { return impl_->options; }
 void Server::SetClock(std::function<uint64_t()> nowMs) { impl_->clock = nowMs ? std::move(nowMs) : SteadyMs; }
+void Server::SetRoundTripSource(std::function<int(const ServerClientInfo&)> source) {
+  impl_->roundTripSource = std::move(source);
+}
 size_t Server::ClientCount() const { return impl_->conns.size(); }
 size_t Server::RoomCount() const { return impl_->rooms.size(); }
 uint64_t Server::droppedMessages() const { return impl_->dropped; }
 uint64_t Server::relayedMessages() const { return impl_->relayed; }
+size_t Server::MemoryInUse() const { return impl_->memory; }
 std::vector<LobbyStatistics> Server::LobbyStats() const { return impl_->Stats(); }
 
 std::vector<std::string> Server::RoomNames() const {
@@ -98,9 +109,7 @@ std::vector<std::string> Server::RoomNames() const {
 
 std::vector<ServerClientInfo> Server::Clients() const {
   std::vector<ServerClientInfo> out;
-  for (auto& [id, c] : impl_->conns) {
-    out.push_back({id, c.nickname, c.room, c.actor, c.peer ? static_cast<int>(c.peer->roundTripTime) : 0});
-  }
+  for (auto& [id, c] : impl_->conns) out.push_back(impl_->InfoOf(c));
   return out;
 }
 
@@ -134,25 +143,53 @@ ServerConn* Server::Impl::Conn(uint32_t id) {
   return it == conns.end() ? nullptr : &it->second;
 }
 
+ServerClientInfo Server::Impl::InfoOf(const ServerConn& c) const {
+  return {c.id, c.nickname, c.room, c.actor, c.peer ? static_cast<int>(c.peer->roundTripTime) : 0, c.memory};
+}
+
+int Server::Impl::RoundTripOf(const ServerConn& c) const {
+  ServerClientInfo info = InfoOf(c);
+  return roundTripSource ? roundTripSource(info) : info.roundTripMs;
+}
+
 void Server::Impl::OnConnect(ENetEvent& e) {
   if (e.data != kProtocolVersion) {
-    Log::Warning(Cat("NetRelay server: refused a client of protocol version ", static_cast<int>(e.data), " from ",
-                     AddressText(e.peer->address.host, e.peer->address.port)));
+    // Strangers share the server's budget of refusal lines.
+    if (logLines.Take(1, Now())) {
+      Log::Warning(Cat("NetRelay server: refused a client of protocol version ", static_cast<int>(e.data), " from ",
+                       AddressText(e.peer->address.host, e.peer->address.port)));
+    }
     enet_peer_disconnect(e.peer, kReasonProtocol);
     e.peer->data = nullptr;
     return;
   }
+  ServerConn& c = AddConn(e.peer);
+  e.peer->data = reinterpret_cast<void*>(static_cast<uintptr_t>(c.id));
+  enet_peer_timeout(e.peer, 0, 5000, 15000);
+}
+
+ServerConn& Server::Impl::AddConn(ENetPeer* peer) {
   uint32_t id = nextConnId++;
   ServerConn& c = conns[id];
   c.id = id;
-  c.peer = e.peer;
-  e.peer->data = reinterpret_cast<void*>(static_cast<uintptr_t>(id));
-  enet_peer_timeout(e.peer, 0, 5000, 15000);
+  c.peer = peer;
+  const ServerLimits& l = limits();
+  uint64_t now = Now();
+  c.budget.messages = TokenBucket(l.messagesPerSecond, l.messageBurst, now);
+  c.budget.bytes = TokenBucket(l.bytesPerSecond, l.byteBurst, now);
+  c.budget.relay = TokenBucket(l.relayBytesPerSecond, l.relayByteBurst, now);
+  c.budget.strikes = TokenBucket(l.messagesPerSecond / 4.0, l.strikesToDisconnect, now);
+  c.budget.logLines = TokenBucket(l.refusalLinesPerClientPerMinute / 60.0, l.refusalLinesPerClientPerMinute, now);
+  return c;
 }
 
 void Server::Impl::OnDisconnect(ENetEvent& e) {
   uint32_t id = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(e.peer->data));
   e.peer->data = nullptr;
+  DropConn(id);
+}
+
+void Server::Impl::DropConn(uint32_t id) {
   ServerConn* c = Conn(id);
   if (!c) return;
   if (ServerRoom* room = RoomOf(*c)) {
@@ -160,24 +197,46 @@ void Server::Impl::OnDisconnect(ENetEvent& e) {
     // player time to live lasts.
     RemovePlayer(*room, c->actor, room->options.playerTtlMs > 0);
   }
-  if (c->inLobby) statsDirty = true;
+  SetLobbyMembership(*c, false);
   conns.erase(id);
 }
 
-void Server::Impl::Bad(ServerConn& c, const std::string& reason) {
+void Server::Impl::Disconnect(ServerConn& c, uint32_t reason, Msg request, int code, const std::string& message) {
+  // Once per connection: always logged.
   ++dropped;
-  ++c.badMessages;
-  if (c.badMessages <= kLoggedBadMessagesPerClient) {
-    Log::Warning(Cat("NetRelay server: dropped a message from client ", static_cast<int>(c.id), ": ", reason));
-    if (c.badMessages == kLoggedBadMessagesPerClient)
-      Log::Warning(Cat("NetRelay server: further bad messages from client ", static_cast<int>(c.id),
-                       " are dropped without a line"));
+  Log::Warning(Cat("NetRelay server: client ", static_cast<long long>(c.id), " (", c.nickname, "): ", message,
+                   "; disconnected"));
+  MessageWriter m(Msg::Refused);
+  m.U8(static_cast<uint8_t>(request));
+  m.I32(code);
+  m.Str(message);
+  Send(c, m);
+  c.closing = true;
+  // The notice goes out before the disconnect (ENet sends queued packets first).
+  if (c.peer) enet_peer_disconnect_later(c.peer, reason);
+}
+
+void Server::Impl::Refusal(ServerConn& c, const std::string& reason) {
+  ++dropped;
+  uint64_t now = Now();
+  if (!c.budget.logLines.Take(1, now) || !logLines.Take(1, now)) {
+    ++c.budget.unlogged;
+    ++unloggedOverall;
+    return;
+  }
+  std::string line = Cat("NetRelay server: client ", static_cast<long long>(c.id), " (", c.nickname, "): ", reason);
+  if (c.budget.unlogged) line += Cat(" (and ", static_cast<long long>(c.budget.unlogged), " more not logged)");
+  c.budget.unlogged = 0;
+  Log::Warning(line);
+  // The last line this client may have for a while says so.
+  if (c.budget.logLines.tokens(now) < 1) {
+    Log::Warning(Cat("NetRelay server: client ", static_cast<long long>(c.id),
+                     ": further refusals are counted, not logged, for a while"));
   }
 }
 
-void Server::Impl::Send(ServerConn& c, MessageWriter& m, uint8_t channel) { SendPacket(c.peer, channel, m.Finish()); }
-
 void Server::Impl::Refuse(ServerConn& c, Msg request, int code, const std::string& message) {
+  Refusal(c, Cat(MsgName(static_cast<uint8_t>(request)), " refused: ", message));
   MessageWriter m(Msg::Refused);
   m.U8(static_cast<uint8_t>(request));
   m.I32(code);
@@ -185,30 +244,71 @@ void Server::Impl::Refuse(ServerConn& c, Msg request, int code, const std::strin
   Send(c, m);
 }
 
+bool Server::Impl::Admit(ServerConn& c, size_t bytes) {
+  uint64_t now = Now();
+  ClientBudget& b = c.budget;
+  // Both budgets are asked, so a big message does not pass on a message token alone.
+  bool message = b.messages.Take(1, now);
+  bool size = b.bytes.Take(static_cast<double>(bytes), now);
+  if (message && size) return true;
+  if (!b.strikes.Take(1, now)) {
+    Disconnect(c, kReasonOverBudget, Msg::Hello, ErrorCode::InvalidOperation,
+               "far more traffic than a client may send");
+    return false;
+  }
+  Refusal(c, message ? Cat("a message of ", static_cast<long long>(bytes), " bytes is over its byte budget")
+                     : std::string("a message is over its message budget"));
+  return false;
+}
+
+bool Server::Impl::AdmitRelay(ServerConn& c, const char* what, size_t bytes, size_t receivers) {
+  if (c.budget.relay.Take(static_cast<double>(bytes * receivers), Now())) return true;
+  Refusal(c, Cat(what, " of ", static_cast<long long>(bytes), " bytes to ", static_cast<long long>(receivers),
+                 " players is over its relay budget"));
+  return false;
+}
+
+void Server::Impl::Send(ServerConn& c, MessageWriter& m, uint8_t channel) { SendPacket(c.peer, channel, m.Finish()); }
+
 void Server::Impl::OnReceive(ENetEvent& e) {
   uint32_t id = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(e.peer->data));
-  ServerConn* c = Conn(id);
-  if (!c) return;
+  if (ServerConn* c = Conn(id)) OnMessage(*c, e.packet->data, e.packet->dataLength);
+}
+
+void Server::Impl::OnMessage(ServerConn& c, const uint8_t* data, size_t size) {
+  if (c.closing || !Admit(c, size)) return;
   ParsedMessage msg;
   std::string error;
-  if (!ParseHeader(e.packet->data, e.packet->dataLength, msg, error)) {
-    Bad(*c, error);
+  if (!ParseHeader(data, size, msg, error)) {
+    Refusal(c, "dropped a message: " + error);
     return;
   }
   if (!IsClientMessage(msg.type)) {
-    Bad(*c, Cat("message type ", static_cast<int>(msg.type), " (", MsgName(msg.type),
-                ") is not one a client may send"));
+    Refusal(c, Cat("dropped a message: type ", static_cast<int>(msg.type), " (", MsgName(msg.type),
+                   ") is not one a client may send"));
     return;
   }
-  if (!c->hello && msg.type != static_cast<uint8_t>(Msg::Hello)) {
-    Bad(*c, Cat(MsgName(msg.type), " before the greeting"));
+  if (!c.hello && msg.type != static_cast<uint8_t>(Msg::Hello)) {
+    Refusal(c, Cat("dropped a message: ", MsgName(msg.type), " before the greeting"));
     return;
   }
   Reader r(msg.body, msg.bodySize);
-  if (!Handle(*c, msg.type, r)) {
-    Bad(*c, Cat(MsgName(msg.type), ": ", r.error().empty() ? std::string("refused") : r.error()));
+  if (!Handle(c, msg.type, r)) {
+    Refusal(c, Cat("dropped a message: ", MsgName(msg.type), ": ",
+                   r.error().empty() ? std::string("refused") : r.error()));
   }
 }
+
+uint32_t Server::AddLocalClientForTesting() { return impl_->AddConn(nullptr).id; }
+
+void Server::HandleMessageForTesting(uint32_t client, const uint8_t* data, size_t size) {
+  Impl& s = *impl_;
+  if (ServerConn* c = s.Conn(client)) s.OnMessage(*c, data, size);
+  s.Housekeeping();
+  s.Broadcasts();
+}
+
+void Server::DropClientForTesting(uint32_t client) { impl_->DropConn(client); }
 
 bool Server::Impl::Handle(ServerConn& c, uint8_t type, Reader& r) {
   switch (static_cast<Msg>(type)) {
@@ -244,10 +344,16 @@ bool Server::Impl::OnHello(ServerConn& c, Reader& r) {
         r.Str(userId, WireLimits::kMaxUserId) && r.Bool(wantStats) && r.End()))
     return false;
   if (c.hello) return r.Fail("second greeting");
+  c.nickname = nickname;
+  if (appVersion != options.appVersion) {
+    Disconnect(c, kReasonAppVersion, Msg::Hello, ErrorCode::AppVersionMismatch,
+               "this server plays version " + options.appVersion + " of the game, the client is version " +
+                   appVersion);
+    return true;
+  }
   c.hello = true;
   c.appVersion = appVersion;
-  c.nickname = nickname;
-  c.userId = userId.empty() ? Cat("user-", static_cast<int>(c.id)) : userId;
+  c.userId = userId.empty() ? Cat("user-", static_cast<long long>(c.id)) : userId;
   c.wantStats = wantStats;
   MessageWriter m(Msg::Welcome);
   m.Str(c.userId);
@@ -264,7 +370,7 @@ bool Server::Impl::OnPing(ServerConn& c, Reader& r) {
   if (!(r.U32(t) && r.End())) return false;
   MessageWriter m(Msg::Pong);
   m.U32(t);
-  m.I32(c.peer ? static_cast<int32_t>(c.peer->roundTripTime) : 0);
+  m.I32(RoundTripOf(c));
   Send(c, m);
   return true;
 }

@@ -2,7 +2,8 @@
 // The relay server: lobbies with statistics, rooms with names unique across
 // lobbies, matchmaking, player time to live and rejoin, the master client,
 // cached networked creations, remote calls, observed state and voice relayed
-// with the sender stamped by the server, and a round trip per client.
+// with the sender stamped by the server, and a round trip per client. Every
+// client is held to the limits of ServerLimits.
 //
 // The server runs where its Service() is called: the netrelay-server
 // executable loops on it; the game's embedded server is stepped by the client
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "netrelay/ServerLimits.h"
 #include "netrelay/Types.h"
 
 namespace netrelay {
@@ -21,12 +23,9 @@ namespace netrelay {
 struct ServerOptions {
   std::string host = "0.0.0.0";  // address to listen on
   int port = 5056;               // 0: any free port (read it back with port())
-  int maxClients = 1024;
-  int maxPlayersPerRoom = 256;   // also the limit of rooms created with no maximum
-  int maxCachedCreationsPerRoom = 2000;
-  int maxPlayerTtlMs = 300000;   // longer player times to live are cut to this
-  int maxEmptyRoomTtlMs = 300000;
   std::string region = "local";  // the one region this server reports
+  std::string appVersion = "1";  // the game version it plays; other versions are refused at the greeting
+  ServerLimits limits;
 };
 
 struct ServerClientInfo {
@@ -35,6 +34,7 @@ struct ServerClientInfo {
   std::string room;  // empty when on the master server
   int actor = 0;
   int roundTripMs = 0;  // as the transport measures it
+  size_t memory = 0;    // estimated bytes its creations hold in rooms
 };
 
 class Server {
@@ -44,7 +44,8 @@ class Server {
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
 
-  // Starts listening; false, with an error line, when the address cannot be bound.
+  // Starts listening; false, with an error line, when the address cannot be
+  // bound or the limits do not let every answer fit one message.
   bool Start(const ServerOptions& options = {});
   // Closes every connection and stops listening.
   void Stop();
@@ -57,15 +58,27 @@ class Server {
   // statistics and room lists that changed, and flushes.
   void Service(int timeoutMs = 0);
 
-  // Milliseconds for the player and room times to live (steady clock by default).
+  // Milliseconds for the times to live, the budgets and the list interval
+  // (steady clock by default).
   void SetClock(std::function<uint64_t()> nowMs);
+  // The round trip the server reports for a client (the election of a faster
+  // master uses it); the transport's measurement by default.
+  void SetRoundTripSource(std::function<int(const ServerClientInfo&)> source);
 
   size_t ClientCount() const;
   size_t RoomCount() const;
   std::vector<std::string> RoomNames() const;
   std::vector<LobbyStatistics> LobbyStats() const;
   std::vector<ServerClientInfo> Clients() const;
+  // The message path without a transport, for the fuzz target and its replay:
+  // a connection of its own (answers to it go nowhere), the messages it sends
+  // handled as if they had come over the network, and its going away.
+  uint32_t AddLocalClientForTesting();
+  void HandleMessageForTesting(uint32_t client, const uint8_t* data, size_t size);
+  void DropClientForTesting(uint32_t client);
+
   uint64_t droppedMessages() const;  // bad or refused messages
+  size_t MemoryInUse() const;         // estimated bytes of what rooms keep for clients
   uint64_t relayedMessages() const;  // remote calls, states and voice frames delivered
 
  private:

@@ -1,6 +1,7 @@
 #pragma once
-// Inside of the relay server (Server.cpp: transport and message checks;
-// ServerRooms.cpp: lobbies, rooms and relaying).
+// Inside of the relay server (Server.cpp: transport, budgets and refusals;
+// ServerLobbies.cpp: lobbies, statistics and room lists; ServerRooms.cpp:
+// rooms, matchmaking and relaying).
 
 #include <enet/enet.h>
 
@@ -8,15 +9,23 @@
 #include <random>
 #include <set>
 
+#include "netrelay/Budget.h"
 #include "netrelay/Protocol.h"
 #include "netrelay/Server.h"
 
 namespace netrelay {
 
+// What one client may still send, and how loudly its refusals are logged.
+struct ClientBudget {
+  TokenBucket messages, bytes, relay, strikes, logLines;
+  uint64_t unlogged = 0;  // refusals not logged since the last line
+};
+
 struct ServerConn {
   uint32_t id = 0;
   ENetPeer* peer = nullptr;
   bool hello = false;
+  bool closing = false;  // disconnected by the server; nothing more is handled
   std::string nickname;
   std::string userId;
   std::string appVersion;
@@ -25,12 +34,15 @@ struct ServerConn {
   std::string lobby;
   std::string room;  // empty: on the master server
   int actor = 0;
-  int badMessages = 0;
+  ClientBudget budget;
+  int roomsCreated = 0;   // rooms it created that still exist
+  int lobbiesMade = 0;    // lobbies it brought into being that still exist
+  size_t memory = 0;      // estimated bytes of its creations that rooms still cache
 };
 
 struct RoomPlayer {
   int actor = 0;
-  std::string nickname;
+  std::string nickname;  // unique in the room
   std::string userId;
   uint32_t conn = 0;  // 0 while inactive
   uint64_t inactiveSince = 0;
@@ -43,56 +55,104 @@ struct ViewEntry {
   bool scene = false;
 };
 
+// A networked creation as the room keeps it for joiners.
+struct CachedCreation {
+  Creation creation;
+  uint32_t creatorConn = 0;
+  size_t memory = 0;     // estimated bytes held
+  size_t wireBytes = 0;  // bytes in a joiner's answer
+};
+
 struct ServerRoom {
   std::string name;
   std::string lobby;
   RoomOptions options;
   uint64_t order = 0;  // creation order
+  uint32_t createdBy = 0;  // the connection that created it
   std::map<int, RoomPlayer> players;
+  int active = 0;  // players with a connection
   int nextActor = 1;
   int master = 0;
-  std::vector<Creation> cache;
+  std::vector<CachedCreation> cache;
+  size_t cacheWireBytes = 0;
+  size_t cacheMemory = 0;
+  size_t propertyMemory = 0;
   std::map<int, ViewEntry> views;
   std::vector<int> blockOwner;  // actor holding each view-id block, 0 when free
   std::string level;
   uint64_t emptySince = 0;
 
-  int ActiveCount() const;
   bool IsFull() const;  // inactive players keep their place
   int Controller(int viewId) const;
+  size_t Memory() const { return cacheMemory + propertyMemory; }
+};
+
+struct Lobby {
+  uint64_t order = 0;       // lobbies are listed in the order they appeared
+  uint32_t madeBy = 0;      // the connection that brought it into being (0: the server)
+  std::set<uint32_t> members;           // connections in the lobby, on the master server
+  std::map<uint64_t, std::string> rooms;  // its rooms by creation order
+  int roomPlayers = 0;      // active players in its rooms
 };
 
 struct Server::Impl {
   ServerOptions options;
+  const ServerLimits& limits() const { return options.limits; }
   ENetHost* host = nullptr;
   int boundPort = 0;
   std::function<uint64_t()> clock;
+  std::function<int(const ServerClientInfo&)> roundTripSource;
   std::mt19937_64 rng;
   uint32_t nextConnId = 1;
   uint64_t nextRoomOrder = 1;
+  uint64_t nextLobbyOrder = 1;
   std::map<uint32_t, ServerConn> conns;
   std::map<std::string, ServerRoom> rooms;
-  std::vector<std::string> lobbyOrder;  // lobbies in the order they first appeared
+  std::map<std::string, Lobby> lobbies;
+  std::set<std::string> expiring;  // rooms with inactive players, or empty
+  size_t memory = 0;               // estimated bytes all rooms hold
+  TokenBucket logLines;            // refusal lines of the whole server
+  uint64_t unloggedOverall = 0;
   bool statsDirty = false;
   std::set<std::string> roomListDirty;
+  uint64_t nextListsAt = 0;
   uint64_t dropped = 0;
   uint64_t relayed = 0;
 
   uint64_t Now() const { return clock(); }
 
-  // transport (Server.cpp)
+  // transport, budgets, refusals (Server.cpp)
   void OnConnect(ENetEvent& e);
   void OnDisconnect(ENetEvent& e);
   void OnReceive(ENetEvent& e);
-  void Bad(ServerConn& c, const std::string& reason);
-  void Send(ServerConn& c, MessageWriter& m, uint8_t channel = kChannelReliable);
+  ServerConn& AddConn(ENetPeer* peer);
+  void DropConn(uint32_t id);
+  void OnMessage(ServerConn& c, const uint8_t* data, size_t size);
+  bool Admit(ServerConn& c, size_t bytes);
+  // Ends the connection with a reason the client is told first.
+  void Disconnect(ServerConn& c, uint32_t reason, Msg request, int code, const std::string& message);
+  // One refusal: counted, logged at a limited rate. A refused request is also
+  // answered with a Refused notice.
+  void Refusal(ServerConn& c, const std::string& reason);
   void Refuse(ServerConn& c, Msg request, int code, const std::string& message);
+  // The relay budget for sending bytes to n receivers.
+  bool AdmitRelay(ServerConn& c, const char* what, size_t bytes, size_t receivers);
+  void Send(ServerConn& c, MessageWriter& m, uint8_t channel = kChannelReliable);
   ServerConn* Conn(uint32_t id);
   bool Handle(ServerConn& c, uint8_t type, Reader& r);
+  int RoundTripOf(const ServerConn& c) const;
+  ServerClientInfo InfoOf(const ServerConn& c) const;
 
-  // lobbies (ServerRooms.cpp)
-  void NoteLobby(const std::string& name);
+  // lobbies (ServerLobbies.cpp)
+  // The lobby, brought into being for the connection when it is new; null past
+  // the server's or the connection's lobby limit (why says which).
+  Lobby* EnsureLobby(const std::string& name, ServerConn* c, std::string& why);
+  void ForgetLobbyIfUnused(const std::string& name);
+  void SetLobbyMembership(ServerConn& c, bool inLobby, const std::string& name = "");
+  void AddRoomPlayers(ServerRoom& room, int delta);
   std::vector<LobbyStatistics> Stats() const;
+  std::vector<uint8_t> StatsMessage() const;
+  std::vector<uint8_t> RoomListMessage(const std::string& lobby) const;
   void SendStats(ServerConn& c);
   void SendRoomList(ServerConn& c);
   void Broadcasts();
@@ -121,18 +181,27 @@ struct Server::Impl {
   bool OnSetLevel(ServerConn& c, Reader& r);
   bool OnPing(ServerConn& c, Reader& r);
 
-  // rooms
+  // rooms (ServerRooms.cpp)
   ServerRoom* RoomOf(ServerConn& c);
   void JoinFailed(ServerConn& c, JoinOp op, int code, const std::string& message);
+  // Properties a room may hold: within the size limits, and within the memory
+  // the room and the server may still take (the room's present properties
+  // freed). Empty when they may; else why not.
+  std::string CheckProperties(const RoomOptions& o, const ServerRoom* room) const;
   void EnterRoom(ServerConn& c, ServerRoom& room, JoinOp op);
   void SendJoinedRoom(ServerConn& c, ServerRoom& room, int actor, JoinOp op);
   // A player leaves: for good, or as an inactive player that may rejoin.
   void RemovePlayer(ServerRoom& room, int actor, bool becomeInactive);
+  void CloseRoom(const std::string& name);
   void ElectMaster(ServerRoom& room);
   void SetMaster(ServerRoom& room, int actor);
+  // A nickname no other player of the room holds: the wanted one, or it with
+  // " (2)", " (3)"... so that nobody speaks under another player's name.
+  std::string UniqueNickname(const ServerRoom& room, const std::string& wanted, int actor) const;
   int AllocateBlock(ServerRoom& room, int actor);
   void FreeBlocksOfDeparted(ServerRoom& room);
   void DestroyCreation(ServerRoom& room, size_t index, int sender);
+  void SetPropertyMemory(ServerRoom& room, size_t bytes);
   std::vector<ENetPeer*> Peers(const ServerRoom& room, int except = 0) const;
   ENetPeer* PeerOf(const ServerRoom& room, int actor) const;
   PlayerWire WireOf(const ServerRoom& room, const RoomPlayer& p, bool forSelf) const;

@@ -1,4 +1,4 @@
-// Lobbies, rooms, matchmaking and relaying of the relay server.
+// Rooms, matchmaking and relaying of the relay server.
 
 #include <algorithm>
 
@@ -13,21 +13,28 @@ using engine::Cat;
 using engine::Log;
 
 namespace {
-constexpr size_t kMaxRoomListEntries = 500;
 constexpr size_t kMaxRpcArgs = 32;
 constexpr size_t kMaxStatesPerMessage = 128;
 constexpr size_t kMaxVoiceFrame = 1275;
+
+std::string AsciiLower(std::string s) {
+  for (char& ch : s) {
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  }
+  return s;
+}
+
+// The first bytes of a UTF-8 text, cut at a character boundary.
+std::string CutUtf8(const std::string& s, size_t bytes) {
+  if (s.size() <= bytes) return s;
+  while (bytes > 0 && (static_cast<unsigned char>(s[bytes]) & 0xC0) == 0x80) --bytes;
+  return s.substr(0, bytes);
+}
+
+long long N(size_t n) { return static_cast<long long>(n); }
 }  // namespace
 
 // ---------------------------------------------------------------- rooms
-
-int ServerRoom::ActiveCount() const {
-  int n = 0;
-  for (auto& [a, p] : players) {
-    if (p.conn) ++n;
-  }
-  return n;
-}
 
 bool ServerRoom::IsFull() const {
   return options.maxPlayers > 0 && static_cast<int>(players.size()) >= options.maxPlayers;
@@ -75,146 +82,50 @@ PlayerWire Server::Impl::WireOf(const ServerRoom& room, const RoomPlayer& p, boo
   return w;
 }
 
-// ---------------------------------------------------------------- lobbies
-
-void Server::Impl::NoteLobby(const std::string& name) {
-  if (std::find(lobbyOrder.begin(), lobbyOrder.end(), name) == lobbyOrder.end()) lobbyOrder.push_back(name);
-  statsDirty = true;
-}
-
-std::vector<LobbyStatistics> Server::Impl::Stats() const {
-  std::vector<LobbyStatistics> out;
-  for (const std::string& name : lobbyOrder) {
-    LobbyStatistics s;
-    s.name = name;
-    for (auto& [rn, room] : rooms) {
-      if (room.lobby != name) continue;
-      ++s.roomCount;
-      s.playerCount += room.ActiveCount();
+std::string Server::Impl::UniqueNickname(const ServerRoom& room, const std::string& wanted, int actor) const {
+  if (wanted.empty()) return wanted;
+  auto taken = [&](const std::string& name) {
+    std::string lower = AsciiLower(name);
+    for (auto& [a, p] : room.players) {
+      if (a != actor && AsciiLower(p.nickname) == lower) return true;
     }
-    for (auto& [id, c] : conns) {
-      if (c.inLobby && c.room.empty() && c.lobby == name) ++s.playerCount;
-    }
-    out.push_back(std::move(s));
-  }
-  return out;
-}
-
-void Server::Impl::SendStats(ServerConn& c) {
-  auto stats = Stats();
-  MessageWriter m(Msg::LobbyStats);
-  m.U16(static_cast<uint16_t>(stats.size()));
-  for (auto& s : stats) Write(m, s);
-  Send(c, m);
-}
-
-void Server::Impl::SendRoomList(ServerConn& c) {
-  std::vector<const ServerRoom*> listed;
-  for (auto& [name, room] : rooms) {
-    if (room.lobby == c.lobby && room.options.isVisible) listed.push_back(&room);
-  }
-  std::sort(listed.begin(), listed.end(), [](auto* a, auto* b) { return a->order < b->order; });
-  if (listed.size() > kMaxRoomListEntries) listed.resize(kMaxRoomListEntries);
-  MessageWriter m(Msg::RoomList);
-  m.Str(c.lobby);
-  m.U16(static_cast<uint16_t>(listed.size()));
-  for (const ServerRoom* room : listed) {
-    RoomInfo info;
-    info.name = room->name;
-    info.playerCount = room->ActiveCount();
-    info.maxPlayers = room->options.maxPlayers;
-    info.isOpen = room->options.isOpen;
-    for (auto& key : room->options.customRoomPropertiesForLobby) {
-      auto it = room->options.customRoomProperties.find(key);
-      if (it != room->options.customRoomProperties.end()) info.customProperties.insert(*it);
-    }
-    Write(m, info);
-  }
-  Send(c, m);
-}
-
-void Server::Impl::Broadcasts() {
-  if (statsDirty) {
-    statsDirty = false;
-    // Lobbies that have neither rooms nor members are forgotten (the default stays).
-    std::erase_if(lobbyOrder, [&](const std::string& name) {
-      if (name.empty()) return false;
-      for (auto& [rn, room] : rooms) {
-        if (room.lobby == name) return false;
-      }
-      for (auto& [id, c] : conns) {
-        if (c.inLobby && c.lobby == name) return false;
-      }
-      return true;
-    });
-    for (auto& [id, c] : conns) {
-      if (c.hello && c.wantStats && c.room.empty()) SendStats(c);
-    }
-  }
-  if (!roomListDirty.empty()) {
-    for (auto& [id, c] : conns) {
-      if (c.hello && c.inLobby && c.room.empty() && roomListDirty.count(c.lobby)) SendRoomList(c);
-    }
-    roomListDirty.clear();
+    return false;
+  };
+  if (!taken(wanted)) return wanted;
+  for (size_t n = 2;; ++n) {
+    std::string suffix = Cat(" (", N(n), ")");
+    std::string name = CutUtf8(wanted, WireLimits::kMaxName - suffix.size()) + suffix;
+    if (!taken(name)) return name;
   }
 }
 
-void Server::Impl::Housekeeping() {
-  uint64_t now = Now();
-  std::vector<std::string> gone;
-  for (auto& [name, room] : rooms) {
-    std::vector<int> expired;
-    for (auto& [actor, p] : room.players) {
-      if (!p.conn && now - p.inactiveSince >= static_cast<uint64_t>(std::max(0, room.options.playerTtlMs)))
-        expired.push_back(actor);
-    }
-    for (int actor : expired) RemovePlayer(room, actor, false);
-    if (room.players.empty()) {
-      if (room.emptySince == 0) room.emptySince = now ? now : 1;
-      if (now - room.emptySince >= static_cast<uint64_t>(room.options.emptyRoomTtlMs)) gone.push_back(name);
-    } else {
-      room.emptySince = 0;
-    }
+std::string Server::Impl::CheckProperties(const RoomOptions& o, const ServerRoom* room) const {
+  const ServerLimits& l = limits();
+  size_t wire = WireSizeOf(o.customRoomProperties);
+  if (wire > static_cast<size_t>(l.maxRoomPropertyBytes))
+    return Cat("the room's properties take ", N(wire), " bytes (at most ", l.maxRoomPropertyBytes, ")");
+  Properties listed;
+  for (auto& key : o.customRoomPropertiesForLobby) {
+    auto it = o.customRoomProperties.find(key);
+    if (it != o.customRoomProperties.end()) listed.insert(*it);
   }
-  for (auto& name : gone) {
-    auto it = rooms.find(name);
-    roomListDirty.insert(it->second.lobby);
-    statsDirty = true;
-    Log::Info("NetRelay server: room '" + name + "' closed");
-    rooms.erase(it);
-  }
+  size_t listedWire = WireSizeOf(listed);
+  if (listedWire > static_cast<size_t>(l.maxLobbyPropertyBytes))
+    return Cat("the properties shown in the lobby take ", N(listedWire), " bytes (at most ", l.maxLobbyPropertyBytes,
+               ")");
+  size_t mem = MemoryOf(o.customRoomProperties);
+  size_t before = room ? room->propertyMemory : 0;
+  if ((room ? room->cacheMemory : 0) + mem > static_cast<size_t>(l.maxRoomMemoryBytes))
+    return Cat("the room would hold ", N((room ? room->cacheMemory : 0) + mem), " bytes of memory (at most ",
+               static_cast<long long>(l.maxRoomMemoryBytes), ")");
+  if (memory - before + mem > static_cast<size_t>(l.maxServerMemoryBytes))
+    return "the server holds the most memory it may";
+  return "";
 }
 
-bool Server::Impl::OnJoinLobby(ServerConn& c, Reader& r) {
-  std::string name;
-  if (!(ReadName(r, name, "lobby name", true) && r.End())) return false;
-  if (!c.room.empty()) {
-    Refuse(c, Msg::JoinLobby, ErrorCode::InvalidOperation, "A lobby cannot be joined from inside a room");
-    return true;
-  }
-  if (c.inLobby && c.lobby != name) roomListDirty.insert(c.lobby);
-  c.inLobby = true;
-  c.lobby = name;
-  NoteLobby(name);
-  MessageWriter m(Msg::LobbyJoined);
-  m.Str(name);
-  Send(c, m);
-  // Every lobby join gets a room list, also an empty one.
-  SendRoomList(c);
-  return true;
-}
-
-bool Server::Impl::OnLeaveLobby(ServerConn& c, Reader& r) {
-  if (!r.End()) return false;
-  if (!c.inLobby) {
-    Refuse(c, Msg::LeaveLobby, ErrorCode::InvalidOperation, "Not in a lobby");
-    return true;
-  }
-  c.inLobby = false;
-  statsDirty = true;
-  MessageWriter m(Msg::LobbyLeft);
-  Send(c, m);
-  return true;
+void Server::Impl::SetPropertyMemory(ServerRoom& room, size_t bytes) {
+  memory = memory - room.propertyMemory + bytes;
+  room.propertyMemory = bytes;
 }
 
 // ---------------------------------------------------------------- joining
@@ -228,37 +139,37 @@ void Server::Impl::JoinFailed(ServerConn& c, JoinOp op, int code, const std::str
 }
 
 bool Server::Impl::OnJoinRandom(ServerConn& c, Reader& r) {
-  std::string lobby;
+  std::string lobbyName;
   Properties expected;
   uint16_t expectedMax;
   uint8_t matching;
-  if (!(ReadName(r, lobby, "lobby name", true) && r.Props(expected) && r.U16(expectedMax) && r.U8(matching) && r.End()))
+  if (!(ReadName(r, lobbyName, "lobby name", true) && r.Props(expected) && r.U16(expectedMax) && r.U8(matching) &&
+        r.End()))
     return false;
   if (matching > static_cast<uint8_t>(MatchingMode::Random)) return r.Fail("unknown matching mode");
   if (!c.room.empty()) {
     JoinFailed(c, JoinOp::JoinRandom, ErrorCode::InvalidOperation, "Already in a room");
     return true;
   }
-  std::vector<ServerRoom*> fits;
-  for (auto& [name, room] : rooms) {
-    if (room.lobby != lobby || !room.options.isOpen || !room.options.isVisible || room.IsFull()) continue;
-    if (room.ActiveCount() == 0) continue;  // nobody there to meet
-    if (expectedMax != 0 && room.options.maxPlayers != expectedMax) continue;
-    bool match = true;
-    for (auto& [key, value] : expected) {
-      auto it = room.options.customRoomProperties.find(key);
-      if (it == room.options.customRoomProperties.end() || !(it->second == value)) {
-        match = false;
-        break;
-      }
+  std::vector<ServerRoom*> fits;  // in creation order
+  auto lobby = lobbies.find(lobbyName);
+  if (lobby != lobbies.end()) {
+    for (auto& [order, name] : lobby->second.rooms) {
+      ServerRoom& room = rooms.at(name);
+      if (!room.options.isOpen || !room.options.isVisible || room.IsFull()) continue;
+      if (room.active == 0) continue;  // nobody there to meet
+      if (expectedMax != 0 && room.options.maxPlayers != expectedMax) continue;
+      bool match = std::all_of(expected.begin(), expected.end(), [&](const auto& kv) {
+        auto it = room.options.customRoomProperties.find(kv.first);
+        return it != room.options.customRoomProperties.end() && it->second == kv.second;
+      });
+      if (match) fits.push_back(&room);
     }
-    if (match) fits.push_back(&room);
   }
   if (fits.empty()) {
     JoinFailed(c, JoinOp::JoinRandom, ErrorCode::NoMatchFound, "No match found");
     return true;
   }
-  std::sort(fits.begin(), fits.end(), [](auto* a, auto* b) { return a->order < b->order; });
   ServerRoom* chosen = fits.front();
   if (static_cast<MatchingMode>(matching) == MatchingMode::Random) {
     chosen = fits[std::uniform_int_distribution<size_t>(0, fits.size() - 1)(rng)];
@@ -288,9 +199,9 @@ bool Server::Impl::OnJoinRoom(ServerConn& c, Reader& r) {
 }
 
 bool Server::Impl::OnCreateRoom(ServerConn& c, Reader& r) {
-  std::string name, lobby;
+  std::string name, lobbyName;
   RoomOptions o;
-  if (!(ReadName(r, name, "room name", true) && ReadName(r, lobby, "lobby name", true) && Read(r, o) && r.End()))
+  if (!(ReadName(r, name, "room name", true) && ReadName(r, lobbyName, "lobby name", true) && Read(r, o) && r.End()))
     return false;
   if (!c.room.empty()) {
     JoinFailed(c, JoinOp::Create, ErrorCode::InvalidOperation, "Already in a room");
@@ -305,18 +216,57 @@ bool Server::Impl::OnCreateRoom(ServerConn& c, Reader& r) {
     JoinFailed(c, JoinOp::Create, ErrorCode::RoomNameTaken, "A room named '" + name + "' exists already");
     return true;
   }
-  if (o.maxPlayers == 0 || o.maxPlayers > options.maxPlayersPerRoom) o.maxPlayers = options.maxPlayersPerRoom;
-  if (o.playerTtlMs < 0 || o.playerTtlMs > options.maxPlayerTtlMs) o.playerTtlMs = options.maxPlayerTtlMs;
-  if (o.emptyRoomTtlMs > options.maxEmptyRoomTtlMs) o.emptyRoomTtlMs = options.maxEmptyRoomTtlMs;
+  const ServerLimits& l = limits();
+  if (o.maxPlayers == 0 || o.maxPlayers > l.maxPlayersPerRoom) o.maxPlayers = l.maxPlayersPerRoom;
+  if (o.playerTtlMs < 0 || o.playerTtlMs > l.maxPlayerTtlMs) o.playerTtlMs = l.maxPlayerTtlMs;
+  if (o.emptyRoomTtlMs > l.maxEmptyRoomTtlMs) o.emptyRoomTtlMs = l.maxEmptyRoomTtlMs;
+  std::string why;
+  if (static_cast<int>(rooms.size()) >= l.maxRooms) {
+    why = "the server holds the most rooms it may";
+  } else if (c.roomsCreated >= l.maxRoomsPerClient) {
+    why = Cat("a client may have at most ", l.maxRoomsPerClient, " rooms of its making at once");
+  } else {
+    why = CheckProperties(o, nullptr);
+  }
+  Lobby* lobby = why.empty() ? EnsureLobby(lobbyName, &c, why) : nullptr;
+  if (!lobby) {
+    Refusal(c, "CreateRoom refused: " + why);
+    JoinFailed(c, JoinOp::Create, ErrorCode::LimitReached, why);
+    return true;
+  }
   ServerRoom& room = rooms[name];
   room.name = name;
-  room.lobby = lobby;
+  room.lobby = lobbyName;
   room.options = std::move(o);
   room.order = nextRoomOrder++;
-  NoteLobby(lobby);
-  Log::Info("NetRelay server: room '" + name + "' created in lobby '" + lobby + "'");
+  room.createdBy = c.id;
+  ++c.roomsCreated;
+  lobby->rooms[room.order] = name;
+  SetPropertyMemory(room, MemoryOf(room.options.customRoomProperties));
+  statsDirty = true;
+  Log::Info("NetRelay server: room '" + name + "' created in lobby '" + lobbyName + "'");
   EnterRoom(c, room, JoinOp::Create);
   return true;
+}
+
+void Server::Impl::CloseRoom(const std::string& name) {
+  auto it = rooms.find(name);
+  if (it == rooms.end()) return;
+  ServerRoom& room = it->second;
+  for (const CachedCreation& cached : room.cache) {
+    if (ServerConn* maker = Conn(cached.creatorConn)) maker->memory -= cached.memory;
+  }
+  memory -= room.Memory();
+  if (ServerConn* maker = Conn(room.createdBy)) --maker->roomsCreated;
+  std::string lobbyName = room.lobby;
+  auto lobby = lobbies.find(lobbyName);
+  if (lobby != lobbies.end()) lobby->second.rooms.erase(room.order);
+  expiring.erase(name);
+  rooms.erase(it);
+  Log::Info("NetRelay server: room '" + name + "' closed");
+  roomListDirty.insert(lobbyName);
+  statsDirty = true;
+  ForgetLobbyIfUnused(lobbyName);
 }
 
 void Server::Impl::EnterRoom(ServerConn& c, ServerRoom& room, JoinOp op) {
@@ -326,15 +276,16 @@ void Server::Impl::EnterRoom(ServerConn& c, ServerRoom& room, JoinOp op) {
   }
   RoomPlayer p;
   p.actor = room.nextActor++;
-  p.nickname = c.nickname;
+  p.nickname = UniqueNickname(room, c.nickname, p.actor);
   p.userId = c.userId;
   p.conn = c.id;
   p.token = rng() | 1;
   room.players[p.actor] = p;
+  SetLobbyMembership(c, false);
   c.room = room.name;
   c.actor = p.actor;
-  c.inLobby = false;
   room.emptySince = 0;
+  AddRoomPlayers(room, +1);
   if (room.master == 0) room.master = p.actor;
   AllocateBlock(room, p.actor);
   SendJoinedRoom(c, room, p.actor, op);
@@ -342,8 +293,6 @@ void Server::Impl::EnterRoom(ServerConn& c, ServerRoom& room, JoinOp op) {
   Write(m, WireOf(room, room.players[p.actor], false));
   m.Bool(false);
   SendPacketToMany(Peers(room, p.actor), kChannelReliable, m.Finish());
-  statsDirty = true;
-  roomListDirty.insert(room.lobby);
 }
 
 void Server::Impl::SendJoinedRoom(ServerConn& c, ServerRoom& room, int actor, JoinOp op) {
@@ -374,7 +323,7 @@ void Server::Impl::SendJoinedRoom(ServerConn& c, ServerRoom& room, int actor, Jo
     m.I32(owner);
   }
   m.U16(static_cast<uint16_t>(room.cache.size()));
-  for (auto& creation : room.cache) Write(m, creation);
+  for (auto& cached : room.cache) Write(m, cached.creation);
   m.Str(room.level);
   Send(c, m);
 }
@@ -398,16 +347,19 @@ bool Server::Impl::OnRejoin(ServerConn& c, Reader& r) {
   ServerRoom& room = it->second;
   auto p = room.players.find(actor);
   if (p == room.players.end() || p->second.conn != 0 || p->second.token != token) {
+    Refusal(c, Cat("Rejoin refused: room '", name, "' holds no inactive player ", actor, " with that token"));
     JoinFailed(c, JoinOp::Rejoin, ErrorCode::RejoinRefused,
                Cat("Room '", name, "' holds no inactive player ", actor, " for this client"));
     return true;
   }
   p->second.conn = c.id;
   p->second.inactiveSince = 0;
-  p->second.nickname = c.nickname.empty() ? p->second.nickname : c.nickname;
+  if (!c.nickname.empty()) p->second.nickname = UniqueNickname(room, c.nickname, actor);
+  SetLobbyMembership(c, false);
   c.room = room.name;
   c.actor = actor;
-  c.inLobby = false;
+  room.emptySince = 0;
+  AddRoomPlayers(room, +1);
   bool noMaster = room.master == 0;
   if (noMaster) room.master = actor;
   SendJoinedRoom(c, room, actor, JoinOp::Rejoin);
@@ -416,8 +368,6 @@ bool Server::Impl::OnRejoin(ServerConn& c, Reader& r) {
   m.Bool(true);
   SendPacketToMany(Peers(room, actor), kChannelReliable, m.Finish());
   if (noMaster) SetMaster(room, actor);
-  statsDirty = true;
-  roomListDirty.insert(room.lobby);
   return true;
 }
 
@@ -442,6 +392,7 @@ bool Server::Impl::OnLeaveRoom(ServerConn& c, Reader& r) {
 void Server::Impl::RemovePlayer(ServerRoom& room, int actor, bool becomeInactive) {
   auto it = room.players.find(actor);
   if (it == room.players.end()) return;
+  bool wasActive = it->second.conn != 0;
   if (ServerConn* c = Conn(it->second.conn)) {
     if (c->room == room.name) {
       c->room.clear();
@@ -455,7 +406,7 @@ void Server::Impl::RemovePlayer(ServerRoom& room, int actor, bool becomeInactive
     room.players.erase(it);
     if (room.options.cleanupCacheOnLeave) {
       for (size_t i = room.cache.size(); i-- > 0;) {
-        if (room.cache[i].creator == actor) DestroyCreation(room, i, 0);
+        if (room.cache[i].creation.creator == actor) DestroyCreation(room, i, 0);
       }
     }
     // What the player owned and leaves behind has no owner now: the master
@@ -463,11 +414,13 @@ void Server::Impl::RemovePlayer(ServerRoom& room, int actor, bool becomeInactive
     for (auto& [id, view] : room.views) {
       if (view.owner == actor) view.owner = 0;
     }
-    for (auto& creation : room.cache) {
-      if (creation.owner == actor) creation.owner = 0;
+    for (auto& cached : room.cache) {
+      if (cached.creation.owner == actor) cached.creation.owner = 0;
     }
     FreeBlocksOfDeparted(room);
   }
+  if (wasActive) AddRoomPlayers(room, -1);
+  if (room.active < static_cast<int>(room.players.size()) || room.players.empty()) expiring.insert(room.name);
   // A departing master's successor hears of its role first, so it already is
   // the room's authority when it handles the leave (and removes the avatar).
   if (room.master == actor) ElectMaster(room);
@@ -475,8 +428,6 @@ void Server::Impl::RemovePlayer(ServerRoom& room, int actor, bool becomeInactive
   m.I32(actor);
   m.Bool(becomeInactive);
   SendPacketToMany(Peers(room), kChannelReliable, m.Finish());
-  statsDirty = true;
-  roomListDirty.insert(room.lobby);
 }
 
 void Server::Impl::ElectMaster(ServerRoom& room) {
@@ -504,7 +455,7 @@ bool Server::Impl::OnSetNickname(ServerConn& c, Reader& r) {
   c.nickname = name;
   if (ServerRoom* room = RoomOf(c)) {
     RoomPlayer& p = room->players[c.actor];
-    p.nickname = name;
+    p.nickname = UniqueNickname(*room, name, c.actor);
     for (auto& [actor, other] : room->players) {
       if (!other.conn) continue;
       MessageWriter m(Msg::PlayerChanged);
@@ -554,18 +505,27 @@ bool Server::Impl::OnSetRoomProperties(ServerConn& c, Reader& r) {
   if (!(r.Props(set) && r.End())) return false;
   ServerRoom* room = RoomOf(c);
   if (!room) return r.Fail("not in a room");
-  auto& props = room->options.customRoomProperties;
+  if (c.actor != room->master) {
+    Refuse(c, Msg::SetRoomProperties, ErrorCode::InvalidOperation, "Only the master client changes the room's properties");
+    return true;
+  }
+  RoomOptions next = room->options;
   for (auto& [k, v] : set) {
     if (v.isNull()) {
-      props.erase(k);
+      next.customRoomProperties.erase(k);
     } else {
-      props[k] = v;
+      next.customRoomProperties[k] = v;
     }
   }
-  if (props.size() > WireLimits::kMaxProperties) {
-    for (auto& [k, v] : set) props.erase(k);
-    return r.Fail("too many room properties");
+  std::string why = next.customRoomProperties.size() > WireLimits::kMaxProperties
+                        ? Cat("a room holds at most ", N(WireLimits::kMaxProperties), " properties")
+                        : CheckProperties(next, room);
+  if (!why.empty()) {
+    Refuse(c, Msg::SetRoomProperties, ErrorCode::LimitReached, why);
+    return true;
   }
+  room->options.customRoomProperties = std::move(next.customRoomProperties);
+  SetPropertyMemory(*room, MemoryOf(room->options.customRoomProperties));
   RoomChangedBroadcast(*room, set);
   return true;
 }
@@ -575,6 +535,10 @@ bool Server::Impl::OnSetRoomFlags(ServerConn& c, Reader& r) {
   if (!(r.Bool(open) && r.Bool(visible) && r.End())) return false;
   ServerRoom* room = RoomOf(c);
   if (!room) return r.Fail("not in a room");
+  if (c.actor != room->master) {
+    Refuse(c, Msg::SetRoomFlags, ErrorCode::InvalidOperation, "Only the master client opens, closes, shows or hides the room");
+    return true;
+  }
   room->options.isOpen = open;
   room->options.isVisible = visible;
   RoomChangedBroadcast(*room, {});
@@ -613,7 +577,7 @@ bool Server::Impl::OnRequestViewIds(ServerConn& c, Reader& r) {
   if (!room) return r.Fail("not in a room");
   int first = AllocateBlock(*room, c.actor);
   if (first < 0) {
-    Refuse(c, Msg::RequestViewIds, ErrorCode::InvalidOperation, "The room has no free view ids");
+    Refuse(c, Msg::RequestViewIds, ErrorCode::LimitReached, "The room has no free view ids");
     return true;
   }
   MessageWriter m(Msg::ViewIdBlock);
@@ -633,25 +597,58 @@ bool Server::Impl::OnInstantiate(ServerConn& c, Reader& r) {
       return r.Fail(Cat("view id ", id, " is not one of the sender's"));
     if (room->views.count(id)) return r.Fail(Cat("view id ", id, " is in use"));
   }
-  if (static_cast<int>(room->cache.size()) >= options.maxCachedCreationsPerRoom)
-    return r.Fail("the room holds the most networked creations it may");
   creation.creator = c.actor;
   creation.owner = c.actor;
-  for (int32_t id : creation.viewIds) room->views[id] = {c.actor, c.actor, false};
-  room->cache.push_back(creation);
+  const ServerLimits& l = limits();
+  size_t dataBytes = WireSizeOf(creation.data);
+  size_t wire = WireSizeOf(creation);
+  size_t mem = MemoryOf(creation);
+  std::string why;
+  if (static_cast<int>(room->cache.size()) >= l.maxCachedCreationsPerRoom) {
+    why = Cat("the room keeps at most ", l.maxCachedCreationsPerRoom, " networked creations");
+  } else if (dataBytes > static_cast<size_t>(l.maxCreationDataBytes)) {
+    why = Cat("creation data of ", N(dataBytes), " bytes (at most ", l.maxCreationDataBytes, ")");
+  } else if (room->cacheWireBytes + wire > static_cast<size_t>(l.maxRoomCacheBytes)) {
+    why = Cat("the room's creations would take ", N(room->cacheWireBytes + wire), " bytes for a joiner (at most ",
+              l.maxRoomCacheBytes, ")");
+  } else if (room->Memory() + mem > static_cast<size_t>(l.maxRoomMemoryBytes)) {
+    why = Cat("the room would hold ", N(room->Memory() + mem), " bytes of memory (at most ",
+              static_cast<long long>(l.maxRoomMemoryBytes), ")");
+  } else if (c.memory + mem > static_cast<size_t>(l.maxClientMemoryBytes)) {
+    why = Cat("the client's creations would hold ", N(c.memory + mem), " bytes of memory (at most ",
+              static_cast<long long>(l.maxClientMemoryBytes), ")");
+  } else if (memory + mem > static_cast<size_t>(l.maxServerMemoryBytes)) {
+    why = "the server holds the most memory it may";
+  }
+  if (!why.empty()) {
+    Refuse(c, Msg::Instantiate, ErrorCode::LimitReached, why);
+    return true;
+  }
+  auto to = Peers(*room, c.actor);
   MessageWriter m(Msg::EvInstantiate);
   Write(m, creation);
-  SendPacketToMany(Peers(*room, c.actor), kChannelReliable, m.Finish());
+  if (!AdmitRelay(c, "a creation", m.size(), to.size())) return true;
+  for (int32_t id : creation.viewIds) room->views[id] = {c.actor, c.actor, false};
+  room->cache.push_back({std::move(creation), c.id, mem, wire});
+  room->cacheWireBytes += wire;
+  room->cacheMemory += mem;
+  c.memory += mem;
+  memory += mem;
+  SendPacketToMany(to, kChannelReliable, m.Finish());
   return true;
 }
 
 void Server::Impl::DestroyCreation(ServerRoom& room, size_t index, int sender) {
-  Creation creation = std::move(room.cache[index]);
+  CachedCreation cached = std::move(room.cache[index]);
   room.cache.erase(room.cache.begin() + static_cast<long>(index));
-  for (int32_t id : creation.viewIds) room.views.erase(id);
+  room.cacheWireBytes -= cached.wireBytes;
+  room.cacheMemory -= cached.memory;
+  memory -= cached.memory;
+  if (ServerConn* maker = Conn(cached.creatorConn)) maker->memory -= cached.memory;
+  for (int32_t id : cached.creation.viewIds) room.views.erase(id);
   MessageWriter m(Msg::EvDestroy);
   m.I32(sender);
-  m.I32(creation.viewIds.front());
+  m.I32(cached.creation.viewIds.front());
   SendPacketToMany(Peers(room, sender), kChannelReliable, m.Finish());
 }
 
@@ -662,7 +659,7 @@ bool Server::Impl::OnDestroy(ServerConn& c, Reader& r) {
   if (!room) return r.Fail("not in a room");
   size_t index = room->cache.size();
   for (size_t i = 0; i < room->cache.size(); ++i) {
-    if (room->cache[i].viewIds.front() == viewId) index = i;
+    if (room->cache[i].creation.viewIds.front() == viewId) index = i;
   }
   if (index == room->cache.size()) return r.Fail(Cat("view ", viewId, " is no networked creation of the room"));
   if (room->Controller(viewId) != c.actor && room->master != c.actor)
@@ -687,8 +684,8 @@ bool Server::Impl::OnTransferOwnership(ServerConn& c, Reader& r) {
   ViewEntry& v = room->views[viewId];
   if (scene) v.scene = true;
   v.owner = newOwner;
-  for (auto& creation : room->cache) {
-    if (creation.viewIds.front() == viewId) creation.owner = newOwner;
+  for (auto& cached : room->cache) {
+    if (cached.creation.viewIds.front() == viewId) cached.creation.owner = newOwner;
   }
   MessageWriter m(Msg::EvOwnership);
   m.I32(c.actor);
@@ -728,17 +725,20 @@ bool Server::Impl::OnRpc(ServerConn& c, Reader& r) {
       if (ENetPeer* p = PeerOf(*room, targetActor)) {
         to.push_back(p);
       } else {
-        Log::Warning(Cat("NetRelay server: call '", method, "' to player ", targetActor,
-                         ", who is not active in room '", room->name, "', is dropped"));
+        Refusal(c, Cat("call '", method, "' to player ", targetActor, ", who is not active in room '", room->name,
+                       "', is dropped"));
       }
       break;
   }
   if (to.empty()) return true;
+  // Stamped with the sender and the round trip the server measures for it.
   MessageWriter m(Msg::EvRpc);
   m.I32(c.actor);
+  m.U16(static_cast<uint16_t>(std::clamp(RoundTripOf(c), 0, 0xFFFF)));
   m.I32(viewId);
   m.Str(method);
   m.Val(args);
+  if (!AdmitRelay(c, Cat("call '", method, "'").c_str(), m.size(), to.size())) return true;
   SendPacketToMany(to, kChannelReliable, m.Finish());
   relayed += to.size();
   return true;
@@ -763,7 +763,7 @@ bool Server::Impl::OnSerialize(ServerConn& c, Reader& r) {
     if (room->Controller(s.first) == c.actor) {
       kept.push_back(&s);
     } else {
-      Bad(c, Cat("Serialize: state of view ", s.first, ", which the sender does not control"));
+      Refusal(c, Cat("Serialize: state of view ", s.first, ", which the sender does not control, is dropped"));
     }
   }
   if (kept.empty()) return true;
@@ -776,6 +776,7 @@ bool Server::Impl::OnSerialize(ServerConn& c, Reader& r) {
     m.I32(s->first);
     m.Val(s->second);
   }
+  if (!AdmitRelay(c, "observed state", m.size(), to.size())) return true;
   SendPacketToMany(to, kChannelState, m.Finish());
   relayed += to.size();
   return true;
@@ -794,6 +795,7 @@ bool Server::Impl::OnVoice(ServerConn& c, Reader& r) {
   m.I32(c.actor);
   m.U16(seq);
   m.ByteArray(frame);
+  if (!AdmitRelay(c, "a voice frame", m.size(), to.size())) return true;
   SendPacketToMany(to, kChannelVoice, m.Finish());
   relayed += to.size();
   return true;

@@ -10,6 +10,8 @@ const char* ToString(DisconnectCause cause) {
     case DisconnectCause::ConnectionLost: return "ConnectionLost";
     case DisconnectCause::ConnectFailed: return "ConnectFailed";
     case DisconnectCause::ProtocolMismatch: return "ProtocolMismatch";
+    case DisconnectCause::AppVersionMismatch: return "AppVersionMismatch";
+    case DisconnectCause::OverBudget: return "OverBudget";
   }
   return "Unknown";
 }

@@ -31,6 +31,8 @@ enum class DisconnectCause {
   ConnectionLost,    // the connection dropped (time-out)
   ConnectFailed,     // no server answered the connect
   ProtocolMismatch,  // the server speaks another protocol version
+  AppVersionMismatch,  // the server plays another version of the game
+  OverBudget,          // the server ended the connection: far more traffic than a client may send
 };
 // The service's name for a cause, as log lines show it ("ConnectionLost").
 const char* ToString(DisconnectCause cause);
@@ -40,6 +42,8 @@ namespace ErrorCode {
 constexpr int Ok = 0;
 constexpr int InvalidOperation = -2;  // not allowed in this state (already in a room, not connected...)
 constexpr int InvalidArguments = -6;
+constexpr int AppVersionMismatch = 32750;  // greeting: the server plays another version of the game
+constexpr int LimitReached = 32751;        // the server's or the client's limit (rooms, lobbies, sizes, memory)
 constexpr int RejoinRefused = 32753;  // no inactive player of that number, or a wrong rejoin token
 constexpr int NoMatchFound = 32754;   // random join: no open, visible room with room and matching properties
 constexpr int RoomNameTaken = 32755;  // create: a room of that name exists (in any lobby)
@@ -116,6 +120,9 @@ namespace netrelay {
 struct MessageInfo {
   Player sender;   // the sender's player record, stamped by the server
   int viewId = 0;  // the view the call or state came through
+  // The sender's round trip to the server in ms as the server measures it
+  // (remote calls only; -1 when unknown).
+  int senderRoundTripMs = -1;
 };
 
 }  // namespace netrelay

@@ -214,7 +214,8 @@ void OpenWorldMap::SendChatMessage(const std::string& message) {
   std::string line = CutToLength(message, MaxChatMessageLength);
   if (!view) view = GetComponent<netrelay::NetworkView>();
   if (view) {
-    view->RPC("SendChatMessageRPC", netrelay::RpcTarget::Others, Network::NickName(), line);
+    // The name the room holds for this player (the server keeps names unique in a room).
+    view->RPC("SendChatMessageRPC", netrelay::RpcTarget::Others, Network::LocalPlayer().nickname, line);
   } else {
     Log::Error(">>> The open world has no network view: the chat line is not sent");
   }
@@ -224,7 +225,10 @@ void OpenWorldMap::SendChatMessage(const std::string& message) {
 
 void OpenWorldMap::SendChatMessageRPC(const std::string& name, const std::string& message,
                                       const netrelay::MessageInfo& info) {
-  if (name != info.sender.nickname) {
+  // The sender is the player the server stamped on the call; the line shows
+  // the name the room holds for it, unique in the room.
+  const std::string& sender = info.sender.nickname;
+  if (name != sender) {
     Log::Warning(Cat(">>> A chat line from player ", info.sender.actorNumber, " under another name is ignored"));
     return;
   }
@@ -239,7 +243,7 @@ void OpenWorldMap::SendChatMessageRPC(const std::string& name, const std::string
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
   }
   RoomView* display = RoomView::current.get();
-  if (OpenWorldView* chat = display ? display->openWorldView.get() : nullptr) chat->AddChatMessageForAll(name, line);
+  if (OpenWorldView* chat = display ? display->openWorldView.get() : nullptr) chat->AddChatMessageForAll(sender, line);
 }
 
 // ---------------------------------------------------------------- portal

@@ -51,7 +51,7 @@ void OpenWorldView::SendChatMessage() {
 
 void OpenWorldView::AddMyMessageForAll(const std::string& text) {
   if (PartyChat* c = chat.get()) {
-    c->AddMessage(netrelay::Network::NickName() + ": " + text, myMessageColor, ChatMessageType::Send, 0);
+    c->AddMessage(netrelay::Network::LocalPlayer().nickname + ": " + text, myMessageColor, ChatMessageType::Send, 0);
   }
   StartCoroutine(UpdateChatHistoryHeight());
 }

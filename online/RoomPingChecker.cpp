@@ -55,8 +55,10 @@ void RoomPingChecker::TrySendPingToMaster() {
             static_cast<int16_t>(ping));
 }
 
-void RoomPingChecker::AddPlayerPing(int16_t viewId, int16_t ping, const netrelay::MessageInfo& info) {
-  // Reports are the master's to judge; a negative ping is no measurement.
+void RoomPingChecker::AddPlayerPing(int16_t viewId, int16_t, const netrelay::MessageInfo& info) {
+  // Reports are the master's to judge. The figure that counts is the sender's
+  // round trip as the server measures it, not the one the sender claims.
+  int ping = info.senderRoundTripMs;
   if (!Network::IsMasterClient() || ping < 0) return;
   netrelay::NetworkView* view = Network::GetView(viewId);
   PlayerController* avatar = view ? view->GetComponent<PlayerController>() : nullptr;

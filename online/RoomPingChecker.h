@@ -3,7 +3,9 @@
 // the master reports its ping to the master every 5 s ("AddPlayerPing"), and
 // the master, when its own ping is at least 90 ms, asks the service to make the
 // player with the lowest report the master when that report is more than
-// 20 ms below its own.
+// 20 ms below its own. A report counts with the round trip the server measured
+// for its sender (stamped on the call), so nobody wins the role by claiming a
+// ping it does not have.
 
 #include <functional>
 #include <utility>
@@ -26,7 +28,7 @@ class RoomPingChecker : public engine::Component {
   float minDifferenceToChangeMaster = 20;
   float delayToSendCheckPing = 5;
   float nextTimeToSendCheckPing = 0;
-  // The last report of each other avatar (ms), in the order first reported.
+  // The last report of each other avatar (the server's figure, ms), in the order first reported.
   std::vector<std::pair<engine::Ref<PlayerController>, int>> viewsPing;
   engine::Ref<netrelay::NetworkView> View;
   // This client's ping in ms; the service's when empty (tools may measure their own).

@@ -16,6 +16,7 @@ packages=(
   libopus-dev
   libstb-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev
   libcpp-httplib-dev
   xvfb xauth
 )

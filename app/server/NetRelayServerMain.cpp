@@ -1,9 +1,10 @@
 // netrelay-server: the multiplayer service's relay server as a process.
 //
-//   netrelay-server [--host ADDRESS] [--port N] [--max-clients N]
-//                   [--max-players-per-room N] [--region NAME] [--stats-seconds N]
+//   netrelay-server [--host ADDRESS] [--port N] [--region NAME] [--app-version V]
+//                   [--stats-seconds N] [limits...]
 //
-// Runs until SIGINT or SIGTERM; log lines go to standard output.
+// Every limit of the server is an option (--help lists them with their
+// defaults). Runs until SIGINT or SIGTERM; log lines go to standard output.
 
 #include <chrono>
 #include <csignal>
@@ -21,23 +22,30 @@ namespace {
 volatile std::sig_atomic_t gStop = 0;
 void OnSignal(int) { gStop = 1; }
 
-bool ParseInt(const char* text, int& out) {
+bool ParseNumber(const char* text, long long max, long long& out) {
   char* end = nullptr;
-  long v = std::strtol(text, &end, 10);
-  if (!end || *end || v < 0 || v > 1000000000) return false;
-  out = static_cast<int>(v);
+  long long v = std::strtoll(text, &end, 10);
+  if (!end || *end || end == text || v < 0 || v > max) return false;
+  out = v;
   return true;
 }
 
 void Usage() {
-  std::cout << "usage: netrelay-server [--host ADDRESS] [--port N] [--max-clients N]\n"
-               "                       [--max-players-per-room N] [--region NAME] [--stats-seconds N]\n"
-               "  --host ADDRESS           address to listen on (default 0.0.0.0)\n"
-               "  --port N                 UDP port (default 5056; 0 picks a free one)\n"
-               "  --max-clients N          connections at once (default 1024)\n"
-               "  --max-players-per-room N cap of every room (default 256)\n"
-               "  --region NAME            the region the server reports (default local)\n"
-               "  --stats-seconds N        log client, room and lobby counts every N seconds (0: never)\n";
+  const netrelay::ServerOptions defaults;
+  std::cout << "usage: netrelay-server [options]\n"
+               "  --host ADDRESS               address to listen on (default " << defaults.host << ")\n"
+               "  --port N                     UDP port (default " << defaults.port << "; 0 picks a free one)\n"
+               "  --region NAME                the region the server reports (default " << defaults.region << ")\n"
+               "  --app-version V              the game version it plays; others are refused (default "
+            << defaults.appVersion << ")\n"
+               "  --stats-seconds N            log client, room and memory counts every N seconds (0: never;"
+               " default 60)\n"
+               "limits (a refusal is one log line, rate-limited):\n";
+  for (const netrelay::LimitOption& o : netrelay::LimitOptions()) {
+    std::string flag = std::string(o.flag) + " N";
+    flag.resize(std::max<size_t>(flag.size() + 1, 29), ' ');
+    std::cout << "  " << flag << o.help << " (default " << o.Get(defaults.limits) << ")\n";
+  }
 }
 
 }  // namespace
@@ -45,36 +53,43 @@ void Usage() {
 int main(int argc, char** argv) {
   engine::Log::AddSink(std::make_shared<engine::StdoutLogSink>());
   netrelay::ServerOptions options;
-  int statsSeconds = 60;
+  long long statsSeconds = 60;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    auto value = [&](const char* what) -> const char* {
-      if (i + 1 >= argc) {
-        std::cerr << a << " needs " << what << "\n";
-        std::exit(2);
-      }
-      return argv[++i];
-    };
-    bool ok = true;
-    if (a == "--host") {
-      options.host = value("an address");
-    } else if (a == "--port") {
-      ok = ParseInt(value("a number"), options.port) && options.port <= 65535;
-    } else if (a == "--max-clients") {
-      ok = ParseInt(value("a number"), options.maxClients) && options.maxClients >= 1;
-    } else if (a == "--max-players-per-room") {
-      ok = ParseInt(value("a number"), options.maxPlayersPerRoom) && options.maxPlayersPerRoom >= 1;
-    } else if (a == "--region") {
-      options.region = value("a name");
-    } else if (a == "--stats-seconds") {
-      ok = ParseInt(value("a number"), statsSeconds);
-    } else if (a == "--help" || a == "-h") {
+    if (a == "--help" || a == "-h") {
       Usage();
       return 0;
-    } else {
-      std::cerr << "unknown option " << a << "\n";
-      Usage();
+    }
+    if (i + 1 >= argc) {
+      std::cerr << (a.rfind("--", 0) == 0 ? a + " needs a value" : "unknown option " + a) << "\n";
       return 2;
+    }
+    const char* value = argv[++i];
+    long long n = 0;
+    bool ok = true;
+    if (a == "--host") {
+      options.host = value;
+    } else if (a == "--port") {
+      ok = ParseNumber(value, 65535, n);
+      options.port = static_cast<int>(n);
+    } else if (a == "--region") {
+      options.region = value;
+    } else if (a == "--app-version") {
+      options.appVersion = value;
+    } else if (a == "--stats-seconds") {
+      ok = ParseNumber(value, 86400, statsSeconds);
+    } else {
+      const netrelay::LimitOption* limit = nullptr;
+      for (const auto& o : netrelay::LimitOptions()) {
+        if (a == o.flag) limit = &o;
+      }
+      if (!limit) {
+        std::cerr << "unknown option " << a << "\n";
+        Usage();
+        return 2;
+      }
+      ok = ParseNumber(value, limit->intField ? 1000000000LL : (1LL << 40), n) && n >= 1;
+      if (ok) limit->Set(options.limits, n);
     }
     if (!ok) {
       std::cerr << "bad value for " << a << "\n";
@@ -93,8 +108,9 @@ int main(int argc, char** argv) {
       nextStats += std::chrono::seconds(statsSeconds);
       engine::Log::Info(engine::Cat("NetRelay server: ", static_cast<int>(server.ClientCount()), " clients, ",
                                     static_cast<int>(server.RoomCount()), " rooms, ",
+                                    static_cast<long long>(server.MemoryInUse() / 1024), " KiB kept for rooms, ",
                                     static_cast<long long>(server.relayedMessages()), " messages relayed, ",
-                                    static_cast<long long>(server.droppedMessages()), " dropped"));
+                                    static_cast<long long>(server.droppedMessages()), " refused"));
     }
   }
   server.Stop();

@@ -18,8 +18,13 @@ Run it from anywhere after changing a table.
 """
 import json
 import os
+import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.dirname(HERE))
+sys.dont_write_bytecode = True  # no cache files among the assets
+from docbuild import call, canvas, fill, rect, text, write_json  # noqa: E402
+from docbuild import button as pill_button  # noqa: E402
 
 # The interface palette (the popup frame's and the controls' colours).
 WINDOW = "#222838"
@@ -37,38 +42,13 @@ AGENT = "#2F86C8"
 VORLIN = "#E0782A"
 
 
-def rect(anchor_min=(0.5, 0.5), anchor_max=(0.5, 0.5), pos=(0, 0), size=(0, 0), pivot=None):
-    r = {"type": "RectTransform", "anchorMin": list(anchor_min), "anchorMax": list(anchor_max),
-         "anchoredPosition": list(pos), "sizeDelta": list(size)}
-    if pivot:
-        r["pivot"] = list(pivot)
-    return r
-
-
-def fill():
-    return rect((0, 0), (1, 1))
-
-
 def label(name, value, font, pos=(0, 0), size=(0, 0), color=TITLE, bold=True, stretch=False):
-    return {"name": name, "components": [
-        fill() if stretch else rect(pos=pos, size=size),
-        {"type": "Text", "text": value, "fontSize": font, "fontStyle": 1 if bold else 0,
-         "alignment": "MiddleCenter", "color": color, "raycastTarget": False}]}
+    return {"name": name, "components": [fill() if stretch else rect(pos=pos, size=size),
+                                         text(value, font, color, bold)]}
 
 
 def button(name, caption, calls, pos, size=(400, 110), color=BLUE, text_color=TITLE, font=40):
-    return {"name": name, "components": [
-        rect(pos=pos, size=size),
-        {"type": "Image", "sprite": "UI/Pill", "color": color},
-        {"type": "Button", "onClick": calls}],
-        "children": [label("Label", caption, font, color=text_color, stretch=True)]}
-
-
-def call(target, kind, method, arg=None):
-    c = {"target": target, "type": kind, "method": method}
-    if arg is not None:
-        c["arg"] = arg
-    return c
+    return pill_button(name, caption, calls, pos, size, color, text_color, font)
 
 
 def window(size, children):
@@ -92,7 +72,7 @@ def result_screen(root, farm):
     pause_button = {"name": "PauseButton", "components": [
         rect((1, 1), (1, 1), (-100, -100), (120, 120)),
         {"type": "Image", "sprite": "UI/Circle", "color": WINDOW + "E6"},
-        {"type": "Button", "onClick": screen("Pause")}],
+        {"type": "Button", "onClick": screen("Pause")}, {"type": "KeyShortcut", "action": "pause"}],
         "children": [
             {"name": f"Bar{i}", "components": [rect(pos=(x, 0), size=(16, 52)),
                                                {"type": "Image", "color": TITLE, "raycastTarget": False}]}
@@ -135,7 +115,7 @@ def result_screen(root, farm):
     fields["vorlinObjects"] = []
     # Above the controls (10) and the HUD (5).
     return {"name": root, "components": [
-        {"type": "Canvas", "sortingOrder": 20, "referenceResolution": [1920, 1080], "matchWidthOrHeight": 1},
+        canvas(20),
         fields], "children": children}
 
 
@@ -185,17 +165,12 @@ def level_manager(root, kind, title, color, side, agent):
     children = [card] + ([gift_panel(root)] if agent else [])
     # The Agents' canvas above the Vorlin one: its gift panel covers the menu.
     return {"name": root, "components": [
-        {"type": "Canvas", "sortingOrder": 31 if agent else 30, "referenceResolution": [1920, 1080],
-         "matchWidthOrHeight": 1},
+        canvas(31 if agent else 30),
         fields], "children": children}
 
 
 def write(path, doc):
-    full = os.path.join(HERE, path + ".json")
-    os.makedirs(os.path.dirname(full), exist_ok=True)
-    with open(full, "w") as f:
-        json.dump(doc, f, indent=1)
-        f.write("\n")
+    write_json(os.path.join(HERE, path + ".json"), doc)
 
 
 if __name__ == "__main__":

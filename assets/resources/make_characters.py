@@ -12,8 +12,12 @@ model. Run it from anywhere after changing a table.
 """
 import json
 import os
+import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.dirname(HERE))
+sys.dont_write_bytecode = True  # no cache files among the assets
+from docbuild import write_json  # noqa: E402
 
 
 def prim(name, shape, size, pos, color, rot=None, children=None):
@@ -246,11 +250,7 @@ BULLET = {
 
 
 def write(rel, node):
-    path = os.path.join(HERE, rel)
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "w") as f:
-        json.dump(node, f, indent=1)
-        f.write("\n")
+    write_json(os.path.join(HERE, rel), node)
 
 
 if __name__ == "__main__":

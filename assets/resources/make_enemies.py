@@ -14,9 +14,13 @@ Run it from anywhere after changing a table.
 """
 import json
 import os
+import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ASSETS = os.path.dirname(HERE)
+sys.path.insert(0, os.path.dirname(HERE))
+sys.dont_write_bytecode = True  # no cache files among the assets
+from docbuild import write_json  # noqa: E402
 ENEMY_LAYER = 8
 
 
@@ -262,11 +266,7 @@ SOUNDS = {
 }
 
 
-def write(path, node):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "w") as f:
-        json.dump(node, f, indent=1)
-        f.write("\n")
+write = write_json
 
 
 if __name__ == "__main__":

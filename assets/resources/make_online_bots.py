@@ -10,6 +10,7 @@ import sys
 
 sys.dont_write_bytecode = True
 import make_enemies  # noqa: E402
+from docbuild import write_json  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -39,6 +40,4 @@ def bot(index, model_name):
 if __name__ == "__main__":
     os.makedirs(os.path.join(HERE, "Enemys"), exist_ok=True)
     for i, model_name in enumerate(BOT_MODELS):
-        with open(os.path.join(HERE, "Enemys", f"Enemy{i}.json"), "w") as f:
-            json.dump(bot(i, model_name), f, indent=1)
-            f.write("\n")
+        write_json(os.path.join(HERE, "Enemys", f"Enemy{i}.json"), bot(i, model_name))

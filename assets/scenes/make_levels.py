@@ -16,8 +16,12 @@ Run it from anywhere after changing a table.
 """
 import json
 import os
+import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.dirname(HERE))
+sys.dont_write_bytecode = True  # no cache files among the assets
+from docbuild import canvas, rect, write_json  # noqa: E402
 
 AGENT_ENEMIES = ["Robot", "Robot", "Gunner"]
 VORLIN_ENEMIES = ["Crawler", "Crawler", "Spitter"]
@@ -30,14 +34,6 @@ def box(name, pos, size, color, rot=None):
     if rot:
         node["rotation"] = rot
     return node
-
-
-def rect(anchor_min, anchor_max, pos=(0, 0), size=(0, 0), pivot=None):
-    r = {"type": "RectTransform", "anchorMin": list(anchor_min), "anchorMax": list(anchor_max),
-         "anchoredPosition": list(pos), "sizeDelta": list(size)}
-    if pivot:
-        r["pivot"] = list(pivot)
-    return r
 
 
 def text(name, value, font, anchor_min=(0, 0), anchor_max=(1, 1), pos=(0, 0), size=(0, 0), color=None,
@@ -191,8 +187,7 @@ def level_scene(m):
             text("Versus", "VS", 64, (0.5, 1), (0.5, 1), (0, -260), (400, 90)),
             text("UserName", "", 72, (0.5, 1), (0.5, 1), (0, -360), (1400, 110), "#6fd6ff")]))
     objects = common(m)
-    objects.append({"name": "HUD", "components": [{"type": "Canvas", "sortingOrder": 5,
-                                                   "referenceResolution": [1920, 1080], "matchWidthOrHeight": 1}],
+    objects.append({"name": "HUD", "components": [canvas(5)],
                     "children": hud_children})
 
     def driver(kind, names):
@@ -231,8 +226,7 @@ def level_scene(m):
 
 def farm_scene(m):
     objects = common(m)
-    objects.append({"name": "HUD", "components": [{"type": "Canvas", "sortingOrder": 5,
-                                                   "referenceResolution": [1920, 1080], "matchWidthOrHeight": 1}],
+    objects.append({"name": "HUD", "components": [canvas(5)],
                     "children": [
                         health_bar("AgentHealthBar", "AgentFarmChipView", "#2f86c8"),
                         health_bar("VorlinHealthBar", "VorlinFarmChipView", "#e0782a"),
@@ -318,9 +312,7 @@ FARM = {"size": 56, "groundColor": "#4f7a3a", "wallColor": "#2f4a24", "sky": [0.
 
 
 def write(name, doc):
-    with open(os.path.join(HERE, name + ".json"), "w") as f:
-        json.dump(doc, f, indent=1)
-        f.write("\n")
+    write_json(os.path.join(HERE, name + ".json"), doc)
 
 
 if __name__ == "__main__":

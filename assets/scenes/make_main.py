@@ -36,22 +36,21 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ASSETS = os.path.dirname(HERE)
+sys.path.insert(0, ASSETS)
+sys.dont_write_bytecode = True  # no cache files among the assets
+from docbuild import (CARD, DARK_TEXT, DIMMER, GOLD, GREEN, GREY, MUTED, RED, REFERENCE, TITLE, WINDOW,  # noqa: E402
+                      box, call, canvas, close_button, dimmer, fill, image, label, rect, text, write_json)
+from docbuild import button as pill_button  # noqa: E402
+from docbuild import load_generator  # noqa: E402
+
 RESOURCES = os.path.join(ASSETS, "resources")
+# The boosters as the booster shop shows them: (name, field, method, colour, glyph, text).
+BOOSTERS = load_generator(os.path.join(RESOURCES, "Menu", "make_menu_parts.py")).BOOSTERS
 SCENE = os.path.join(HERE, "Main.json")
 
 # ------------------------------------------------------------ palette
 
-TITLE = "#F2F4F8"
-MUTED = "#9FB0C8"
-WINDOW = "#222838"
 PANEL = "#1A2030F2"
-CARD = "#2B3245"
-GREY = "#3A4358"
-DIMMER = [0.02, 0.03, 0.06, 0.72]
-GOLD = "#FFD35A"
-GREEN = "#30A46C"
-RED = "#E5484D"
-DARK_TEXT = "#1B1F2A"
 # Agents: cool blue and teal. Vorlin: warm orange and purple.
 AGENT = "#3E9BFF"
 AGENT2 = "#27C4C4"
@@ -59,8 +58,6 @@ AGENT_DARK = "#16202E"
 VORLIN = "#F08A24"
 VORLIN2 = "#9C3FB8"
 VORLIN_DARK = "#24172A"
-
-REFERENCE = [1920, 1080]
 
 # ------------------------------------------------------------ the start-up objects
 
@@ -119,55 +116,6 @@ def paths_with(node, component, prefix=""):
 
 # ------------------------------------------------------------ building blocks
 
-def rect(anchor_min=(0.5, 0.5), anchor_max=None, pos=(0, 0), size=(0, 0), pivot=None):
-    r = {"type": "RectTransform", "anchorMin": list(anchor_min),
-         "anchorMax": list(anchor_max if anchor_max is not None else anchor_min),
-         "anchoredPosition": list(pos), "sizeDelta": list(size)}
-    if pivot:
-        r["pivot"] = list(pivot)
-    return r
-
-
-def fill(inset=0):
-    return rect((0, 0), (1, 1), size=(-2 * inset, -2 * inset))
-
-
-def image(color, sprite=None, raycast=False):
-    c = {"type": "Image", "color": color, "raycastTarget": raycast}
-    if sprite:
-        c["sprite"] = sprite
-    return c
-
-
-def text(value, font, color=TITLE, bold=True, align="MiddleCenter"):
-    return {"type": "Text", "text": value, "fontSize": font, "fontStyle": 1 if bold else 0,
-            "alignment": align, "color": color, "raycastTarget": False}
-
-
-def label(name, value, font, pos=(0, 0), size=(400, 60), color=TITLE, bold=True, align="MiddleCenter",
-          anchor=(0.5, 0.5), extra=None):
-    return {"name": name, "components": [rect(anchor, pos=pos, size=size), text(value, font, color, bold, align)]
-            + (extra or [])}
-
-
-def box(name, color, pos, size, sprite="UI/Panel", anchor=(0.5, 0.5), children=None, raycast=False, active=True):
-    node = {"name": name, "components": [rect(anchor, pos=pos, size=size), image(color, sprite, raycast)]}
-    if children:
-        node["children"] = children
-    if not active:
-        node["active"] = False
-    return node
-
-
-def call(target, kind, method, arg=None):
-    c = {"target": target, "method": method}
-    if kind:
-        c["type"] = kind
-    if arg is not None:
-        c["arg"] = arg
-    return c
-
-
 # Analytics events of the menu's main controls, by the path of their button.
 ANALYTICS = {}
 
@@ -177,12 +125,8 @@ def analytic(path):
     return [{"type": "AnalyticButton", "ClickButton": path, "AnalyticName": ANALYTICS[path]}] if path in ANALYTICS else []
 
 
-def button(name, caption, calls, pos, size=(360, 96), color=AGENT, text_color=TITLE, font=38, anchor=(0.5, 0.5),
-           sprite="UI/Pill", extra=None, children=None):
-    return {"name": name, "components": [rect(anchor, pos=pos, size=size), image(color, sprite, True),
-                                         {"type": "Button", "onClick": calls}] + (extra or []),
-            "children": [{"name": "Label", "components": [fill(), text(caption, font, text_color)]}]
-            + (children or [])}
+def button(name, caption, calls, pos, size=(360, 96), color=AGENT, *rest, **options):
+    return pill_button(name, caption, calls, pos, size, color, *rest, **options)
 
 
 def loading_button(path, caption, calls, pos, size, color, text_color=TITLE, font=40, anchor=(0.5, 0.5)):
@@ -202,20 +146,6 @@ def loading_button(path, caption, calls, pos, size, color, text_color=TITLE, fon
                  box("Ring", text_color, (-size[0] / 2 + 60, 0), (46, 46), "UI/Ring"),
                  {"name": "Text", "components": [rect(pos=(30, 0), size=(size[0] - 120, size[1])),
                                                  text("CONNECTING", font - 8, text_color)]}]}]}
-
-
-def close_button(calls, pos=(-64, -64)):
-    return {"name": "CloseButton", "components": [
-        rect((1, 1), pos=pos, size=(80, 80)), image(RED, "UI/Circle", True), {"type": "Button", "onClick": calls}],
-        "children": [{"name": "Icon", "components": [fill(), text("X", 38)]}]}
-
-
-def dimmer():
-    return {"name": "Dimmer", "components": [fill(), image(DIMMER, raycast=True)]}
-
-
-def canvas(order):
-    return {"type": "Canvas", "sortingOrder": order, "referenceResolution": REFERENCE, "matchWidthOrHeight": 1}
 
 
 def coins_chip(path, pos, anchor=(1, 1), size=(300, 76)):
@@ -384,7 +314,7 @@ def side_column(name, anchor_x, x, color, children):
                                          image(color, None, True)], "children": children}
 
 
-def workshop_side(name, workshop, accent, accent_text, has_workshop, has_boosters):
+def workshop_side(name, workshop, accent, accent_text, has_workshop):
     buttons = []
     y = 170
     if has_workshop:
@@ -395,24 +325,42 @@ def workshop_side(name, workshop, accent, accent_text, has_workshop, has_booster
                               [call(f"{workshop}/RosterPanel", None, "SetActive", True)], (0, y), (500, 100),
                               accent, accent_text, 34))
         y -= 130
-    if has_boosters:
-        buttons.append(button("BoostersButton", "BOOSTERS", [call("BoosterShop", None, "SetActive", True)], (0, y),
-                              (500, 100), GREEN, TITLE, 36))
     return {"name": name, "components": [rect(size=(560, 520))], "children": buttons}
+
+
+def booster_column(has_boosters):
+    """The workshop's right column: what each booster does in a mission, and the booster shop."""
+    rows = []
+    for i, (name, _field, _method, color, glyph, about) in enumerate(BOOSTERS):
+        y = -300 - i * 120
+        rows.append({"name": name.replace(" ", "").capitalize(), "components": [
+            rect((0.5, 1), pos=(0, y), size=(600, 104)), image(CARD, "UI/Panel")], "children": [
+            box("Icon", color, (-245, 0), (72, 72), "UI/Circle", children=[
+                {"name": "Glyph", "components": [fill(), text(glyph, 30, DARK_TEXT)]}]),
+            label("Name", name, 30, (-190, 22), (440, 40), TITLE, align="MiddleLeft", pivot=(0, 0.5)),
+            label("About", about, 22, (-190, -20), (470, 36), MUTED, False, "MiddleLeft", pivot=(0, 0.5))]})
+    children = [
+        label("Title", "BOOSTERS", 64, (0, -90), (560, 90), GREEN, anchor=(0.5, 1)),
+        label("About", "Start them in a mission with their buttons; each lasts one use.", 26, (0, -170),
+              (600, 70), MUTED, False, anchor=(0.5, 1))] + rows
+    if has_boosters:
+        children.append(button("BoostersButton", "BOOSTER SHOP", [call("BoosterShop", None, "SetActive", True)],
+                               (0, 90), (500, 92), GREEN, TITLE, 36, anchor=(0.5, 0)))
+    return children
 
 
 def workshop_page(has_agent_shop, has_vorlin_shop, has_boosters):
     left = side_column("Left", 0, COLUMN / 2, "#121826", [
         label("Title", "WORKSHOP", 64, (0, -90), (560, 90), TITLE, anchor=(0.5, 1)),
-        label("About", "Buy characters, level them up and stock boosters.", 26, (0, -160), (540, 70), MUTED, False,
+        label("About", "Buy characters and level them up.", 26, (0, -160), (540, 70), MUTED, False,
               anchor=(0.5, 1)),
         coins_chip(f"{WORKSHOP}/Left/Coins", (0, -250), anchor=(0.5, 1), size=(360, 76)),
-        workshop_side("AgentSide", "AgentWorkshop", AGENT, TITLE, has_agent_shop, has_boosters),
-        workshop_side("VorlinSide", "VorlinWorkshop", VORLIN, DARK_TEXT, has_vorlin_shop, has_boosters),
+        workshop_side("AgentSide", "AgentWorkshop", AGENT, TITLE, has_agent_shop),
+        workshop_side("VorlinSide", "VorlinWorkshop", VORLIN, DARK_TEXT, has_vorlin_shop),
         button("BackButton", "BACK", [call(SYSTEMS, "MenuView", "GoMainPage")], (0, 90), (500, 92), GREY, font=36,
                anchor=(0.5, 0))])
-    # The right column only covers the Vorlin card: the roster's upgrade window opens over it.
-    right = side_column("Right", 1, -COLUMN / 2, "#121826", [])
+    # The right column covers the Vorlin card; the roster's upgrade window opens over it.
+    right = side_column("Right", 1, -COLUMN / 2, "#121826", booster_column(has_boosters))
     return {"name": "WorkshopPage", "active": False, "components": [
         fill(),
         {"type": "WorkshopPage", "animations": [
@@ -488,7 +436,9 @@ def slider_row(w, name, caption, y, max_value):
              {"name": "Background", "components": [fill(), image("#11151F", "UI/Pill", True)]},
              {"name": "Fill", "components": [fill(6), image(AGENT2, "UI/Pill")]},
              {"name": "Handle", "components": [rect(size=(52, 52)), image(TITLE, "UI/Circle", True)]}]},
-        label(name + "Percent", "100%", 32, (440, y), (140, 56), GOLD, True, "MiddleRight")]
+        # The view writes the value when the popup opens: a percent, or a multiplier for a 0..2 slider.
+        label(name + "Percent", "100%" if max_value == 1 else "x1.0", 32, (440, y), (140, 56), GOLD, True,
+              "MiddleRight")]
 
 
 def feedback_row(w):
@@ -513,7 +463,8 @@ def settings_popup():
             + slider_row(w, "VoiceChat", "VOICE CHAT", 20, 1) + slider_row(w, "Microphone", "MICROPHONE", -70, 2))
     toggle = f"{w}/GameSounds"
     sound_switch = {"name": "GameSounds", "components": [
-        rect(pos=(-330, -175), size=(300, 70)),
+        # The whole row (box and caption) takes the pointer, not only the box.
+        rect(pos=(-330, -175), size=(300, 70)), image([1, 1, 1, 0], None, True),
         {"type": "Toggle", "graphic": f"{toggle}/Box/Check", "isOn": True,
          "onValueChanged": [call(toggle, "SettingsManager", "OnToggleValueChanged")]},
         {"type": "SettingsManager", "soundToggle": toggle}],
@@ -715,9 +666,7 @@ def build():
 
 
 def write(doc):
-    with open(SCENE, "w") as f:
-        json.dump(doc, f, indent=1)
-        f.write("\n")
+    write_json(SCENE, doc)
 
 
 if __name__ == "__main__":

@@ -17,10 +17,14 @@ plays in.
   chat window.
 Run it from anywhere after changing a table.
 """
-import json
 import os
+import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.dirname(HERE))
+sys.dont_write_bytecode = True  # no cache files among the assets
+from docbuild import call, canvas, rect, text, write_json  # noqa: E402
+from docbuild import image as image_comp  # noqa: E402
 
 HUD = "RoomHUD"
 WINDOW = "#222838"
@@ -43,21 +47,12 @@ PORTALS = [("PortalNorth", [0, 0, 24], 0), ("PortalSouth", [0, 0, -24], 0)]
 
 # ------------------------------------------------------------ helpers
 
-def rect(anchor_min=(0.5, 0.5), anchor_max=(0.5, 0.5), pos=(0, 0), size=(0, 0), pivot=None):
-    r = {"type": "RectTransform", "anchorMin": list(anchor_min), "anchorMax": list(anchor_max),
-         "anchoredPosition": list(pos), "sizeDelta": list(size)}
-    if pivot:
-        r["pivot"] = list(pivot)
-    return r
-
-
 def fill(size=(0, 0)):
     return rect((0, 0), (1, 1), size=size)
 
 
 def text_comp(value, font, color=TITLE, align="MiddleCenter", bold=True):
-    return {"type": "Text", "text": value, "fontSize": font, "fontStyle": 1 if bold else 0, "alignment": align,
-            "color": color, "raycastTarget": False}
+    return text(value, font, color, bold, align)
 
 
 def label(name, value, font, r, color=TITLE, align="MiddleCenter", bold=True, active=True):
@@ -68,22 +63,12 @@ def label(name, value, font, r, color=TITLE, align="MiddleCenter", bold=True, ac
 
 
 def image(name, r, color, sprite=None, children=None, raycast=False, active=True):
-    img = {"type": "Image", "color": color, "raycastTarget": raycast}
-    if sprite:
-        img["sprite"] = sprite
-    node = {"name": name, "components": [r, img]}
+    node = {"name": name, "components": [r, image_comp(color, sprite, raycast)]}
     if children:
         node["children"] = children
     if not active:
         node["active"] = False
     return node
-
-
-def call(target, kind, method, arg=None):
-    c = {"target": target, "type": kind, "method": method}
-    if arg is not None:
-        c["arg"] = arg
-    return c
 
 
 def button(name, caption, calls, r, color=BLUE, font=34, sprite="UI/Pill", children=None):
@@ -389,7 +374,7 @@ def room_hud():
                  "voiceSettingsPopup": f"{HUD}/VoicePopup", "popupReconnecting": f"{HUD}/ReconnectingPopup"}
     # Above the controls (10), below the result screens (20).
     return {"name": HUD, "components": [
-        {"type": "Canvas", "sortingOrder": 12, "referenceResolution": [1920, 1080], "matchWidthOrHeight": 1},
+        canvas(12),
         room_view],
         "children": [
             top_bar(),
@@ -409,6 +394,4 @@ def scene():
 
 
 if __name__ == "__main__":
-    with open(os.path.join(HERE, "OnlineRoom.json"), "w") as f:
-        json.dump(scene(), f, indent=1)
-        f.write("\n")
+    write_json(os.path.join(HERE, "OnlineRoom.json"), scene())

@@ -20,8 +20,10 @@
 //      that hits one target and destroys itself hits no other in that step.
 //
 // Queries see the colliders' current transforms. A broad phase (a uniform grid
-// on the ground plane, rebuilt every step and once per frame for queries) keeps
-// them fast with hundreds of colliders.
+// on the ground plane, looked at every step and once per frame for queries)
+// keeps them fast with hundreds of colliders: the static level keeps its part
+// while its colliders are the same; bodies and colliders that moved are put
+// in a part of their own anew each time.
 
 #include <cstdint>
 #include <vector>
@@ -100,6 +102,24 @@ class PhysicsSystem : public EngineSystem {
     bool operator<(const CellItem& o) const { return cell < o.cell || (cell == o.cell && entry < o.entry); }
   };
 
+  // Colliders on the ground-plane grid: sorted (cell, entry) items, and the
+  // entries too large for cells, which every query meets.
+  struct Grid {
+    std::vector<CellItem> cells;
+    std::vector<int> large;
+    void Clear();
+    void Insert(int entry, const physics::Aabb& bounds);
+    void Sort();
+  };
+  // A collider without a body as the kept grid holds it.
+  struct StaticEntry {
+    int index;
+    const Collider* collider;
+    physics::Aabb bounds;
+    bool SameCollider(const StaticEntry& o) const { return index == o.index && collider == o.collider; }
+    bool SameBounds(const StaticEntry& o) const { return bounds.min == o.bounds.min && bounds.max == o.bounds.max; }
+  };
+
   void IntegrateBodies();
   void Build();
   void EnsureBuilt();
@@ -117,8 +137,11 @@ class PhysicsSystem : public EngineSystem {
   long bodyEpoch_ = 1;
 
   std::vector<Entry> entries_;
-  std::vector<CellItem> cells_;
-  std::vector<int> large_;
+  Grid staticGrid_;                        // kept while the colliders without a body stay the same
+  Grid movingGrid_;                        // bodies and moved colliders, made every build
+  std::vector<StaticEntry> staticBuilt_;   // what staticGrid_ was built from
+  std::vector<StaticEntry> staticNow_;     // scratch of one build
+  std::vector<char> moved_;                // per entry: moved since staticGrid_ was built
   std::vector<int> stamp_;
   int stampValue_ = 0;
   bool dirty_ = true;

@@ -75,10 +75,9 @@ void PhysicsSystem::RefreshEntry(Entry& e) {
 
 void PhysicsSystem::Build() {
   entries_.clear();
-  cells_.clear();
-  large_.clear();
   std::erase_if(colliders_, [](const Ref<Collider>& r) { return !r; });
   entries_.reserve(colliders_.size());
+  staticNow_.clear();
   for (auto& ref : colliders_) {
     Collider* c = ref.get();
     if (!Usable(c)) continue;
@@ -92,27 +91,61 @@ void PhysicsSystem::Build() {
     e.body = c->cachedBody_.get();
     e.trigger = c->isTrigger;
     RefreshEntry(e);
+    if (!e.body) staticNow_.push_back({static_cast<int>(entries_.size()), c, e.bounds});
     entries_.push_back(e);
   }
-  for (int i = 0; i < static_cast<int>(entries_.size()); ++i) {
-    const physics::Aabb& b = entries_[static_cast<size_t>(i)].bounds;
-    int x0 = CellOf(b.min.x - kMargin), x1 = CellOf(b.max.x + kMargin);
-    int z0 = CellOf(b.min.z - kMargin), z1 = CellOf(b.max.z + kMargin);
-    long long count = static_cast<long long>(x1 - x0 + 1) * (z1 - z0 + 1);
-    if (count > kLargeCells || !std::isfinite(b.min.x + b.max.x + b.min.z + b.max.z)) {
-      large_.push_back(i);
-      continue;
-    }
-    for (int x = x0; x <= x1; ++x) {
-      for (int z = z0; z <= z1; ++z) cells_.push_back({CellKey(x, z), i});
+  // The colliders without a body (the level, and enemies that walk without
+  // one) keep their grid while the same ones are there. One that moved since
+  // that grid was built is skipped in it and put, with the bodies, in a grid
+  // made anew every time.
+  bool sameColliders = staticNow_.size() == staticBuilt_.size();
+  for (size_t k = 0; sameColliders && k < staticNow_.size(); ++k)
+    sameColliders = staticNow_[k].SameCollider(staticBuilt_[k]);
+  moved_.assign(entries_.size(), 0);
+  movingGrid_.Clear();
+  if (!sameColliders) {
+    staticGrid_.Clear();
+    for (const StaticEntry& e : staticNow_) staticGrid_.Insert(e.index, e.bounds);
+    staticGrid_.Sort();
+    staticBuilt_.swap(staticNow_);
+  } else {
+    for (size_t k = 0; k < staticNow_.size(); ++k) {
+      const StaticEntry& e = staticNow_[k];
+      if (e.SameBounds(staticBuilt_[k])) continue;
+      moved_[static_cast<size_t>(e.index)] = 1;
+      movingGrid_.Insert(e.index, e.bounds);
     }
   }
-  std::sort(cells_.begin(), cells_.end());
+  for (int i = 0; i < static_cast<int>(entries_.size()); ++i) {
+    const Entry& e = entries_[static_cast<size_t>(i)];
+    if (e.body) movingGrid_.Insert(i, e.bounds);
+  }
+  movingGrid_.Sort();
   stamp_.assign(entries_.size(), 0);
   stampValue_ = 0;
   dirty_ = false;
   builtFrame_ = World::Current() ? World::Current()->frameCount() : 0;
 }
+
+void PhysicsSystem::Grid::Clear() {
+  cells.clear();
+  large.clear();
+}
+
+void PhysicsSystem::Grid::Insert(int entry, const physics::Aabb& b) {
+  int x0 = CellOf(b.min.x - kMargin), x1 = CellOf(b.max.x + kMargin);
+  int z0 = CellOf(b.min.z - kMargin), z1 = CellOf(b.max.z + kMargin);
+  long long count = static_cast<long long>(x1 - x0 + 1) * (z1 - z0 + 1);
+  if (count > kLargeCells || !std::isfinite(b.min.x + b.max.x + b.min.z + b.max.z)) {
+    large.push_back(entry);
+    return;
+  }
+  for (int x = x0; x <= x1; ++x) {
+    for (int z = z0; z <= z1; ++z) cells.push_back({CellKey(x, z), entry});
+  }
+}
+
+void PhysicsSystem::Grid::Sort() { std::sort(cells.begin(), cells.end()); }
 
 void PhysicsSystem::EnsureBuilt() {
   long frame = World::Current() ? World::Current()->frameCount() : 0;
@@ -132,19 +165,26 @@ void PhysicsSystem::Candidates(const physics::Aabb& box, std::vector<int>& out) 
     for (int i = 0; i < static_cast<int>(entries_.size()); ++i) out.push_back(i);
     return;
   }
-  for (int x = x0; x <= x1; ++x) {
-    for (int z = z0; z <= z1; ++z) {
-      std::uint64_t key = CellKey(x, z);
-      auto it = std::lower_bound(cells_.begin(), cells_.end(), CellItem{key, -1});
-      for (; it != cells_.end() && it->cell == key; ++it) {
-        int& s = stamp_[static_cast<size_t>(it->entry)];
-        if (s == stampValue_) continue;
-        s = stampValue_;
-        out.push_back(it->entry);
+  for (const Grid* grid : {&staticGrid_, &movingGrid_}) {
+    // In the kept grid an entry that moved stands where it was: the moving grid has it.
+    const bool kept = grid == &staticGrid_;
+    for (int x = x0; x <= x1; ++x) {
+      for (int z = z0; z <= z1; ++z) {
+        std::uint64_t key = CellKey(x, z);
+        auto it = std::lower_bound(grid->cells.begin(), grid->cells.end(), CellItem{key, -1});
+        for (; it != grid->cells.end() && it->cell == key; ++it) {
+          if (kept && moved_[static_cast<size_t>(it->entry)]) continue;
+          int& s = stamp_[static_cast<size_t>(it->entry)];
+          if (s == stampValue_) continue;
+          s = stampValue_;
+          out.push_back(it->entry);
+        }
       }
     }
+    for (int i : grid->large) {
+      if (!(kept && moved_[static_cast<size_t>(i)])) out.push_back(i);
+    }
   }
-  for (int i : large_) out.push_back(i);
   std::sort(out.begin(), out.end());
 }
 

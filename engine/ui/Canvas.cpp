@@ -1,15 +1,22 @@
 #include "engine/ui/Canvas.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/GameObject.h"
 #include "engine/Reflection.h"
 #include "engine/input/Input.h"
+#include "engine/ui/NamedEnum.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UISystem.h"
 #include "engine/ui/UiKinds.h"
 
 namespace engine {
+
+void FieldIO<CanvasScreenMatch>::Read(const Json& j, CanvasScreenMatch& m, LoadContext&) {
+  static const char* const names[] = {"MatchWidthOrHeight", "Expand", "Shrink"};
+  ReadNamedEnum(j, m, names);
+}
 
 ENGINE_COMPONENT(engine::Canvas) {
   FIELD(sortingOrder);
@@ -17,6 +24,7 @@ ENGINE_COMPONENT(engine::Canvas) {
   FIELD(renderMode);
   FIELD(scaleMode);
   FIELD(referenceResolution);
+  FIELD(screenMatchMode);
   FIELD(matchWidthOrHeight);
   FIELD(constantScaleFactor);
   FIELD(receivesPointers);
@@ -70,6 +78,8 @@ float Canvas::scaleFactor() const {
   float rw = referenceResolution.x > 0 ? referenceResolution.x : 1;
   float rh = referenceResolution.y > 0 ? referenceResolution.y : 1;
   float lw = std::log2(screen.x / rw), lh = std::log2(screen.y / rh);
+  if (screenMatchMode == CanvasScreenMatch::Expand) return std::exp2(std::min(lw, lh));
+  if (screenMatchMode == CanvasScreenMatch::Shrink) return std::exp2(std::max(lw, lh));
   float m = matchWidthOrHeight < 0 ? 0 : (matchWidthOrHeight > 1 ? 1 : matchWidthOrHeight);
   return std::exp2(lw + (lh - lw) * m);
 }

@@ -6,6 +6,7 @@
 
 #include "engine/Component.h"
 #include "engine/Math.h"
+#include "engine/Reflection.h"
 
 namespace engine {
 
@@ -14,6 +15,18 @@ class GameObject;
 
 enum class CanvasRenderMode { ScreenSpaceOverlay = 0, WorldSpace = 1 };
 enum class CanvasScaleMode { ConstantPixelSize = 0, ScaleWithScreenSize = 1 };
+// How a canvas that scales with the screen follows a screen of another shape:
+// MatchWidthOrHeight blends the width and height ratios (matchWidthOrHeight);
+// Expand takes the smaller ratio, so the whole reference layout fits the screen
+// in both directions and the extra room goes to the longer side; Shrink takes
+// the larger one.
+enum class CanvasScreenMatch { MatchWidthOrHeight = 0, Expand = 1, Shrink = 2 };
+
+template <>
+struct FieldIO<CanvasScreenMatch> {
+  // A name ("Expand") or its number.
+  static void Read(const Json& j, CanvasScreenMatch& m, LoadContext& ctx);
+};
 
 class Canvas : public Component {
  public:
@@ -23,6 +36,7 @@ class Canvas : public Component {
   CanvasRenderMode renderMode = CanvasRenderMode::ScreenSpaceOverlay;
   CanvasScaleMode scaleMode = CanvasScaleMode::ScaleWithScreenSize;
   Vector2 referenceResolution{1920, 1080};
+  CanvasScreenMatch screenMatchMode = CanvasScreenMatch::MatchWidthOrHeight;
   // 0 scales by the width ratio, 1 by the height ratio, between: a blend of the two.
   float matchWidthOrHeight = 0.5f;
   float constantScaleFactor = 1;  // ConstantPixelSize

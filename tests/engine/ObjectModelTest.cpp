@@ -286,3 +286,36 @@ TEST_F(ObjectModelTest, EveryPerFrameCallReachesItsComponentsInCreationOrder) {
   world->Step(0.f);
   EXPECT_EQ(gCalls, (std::vector<std::string>{"plain.Update", "rec.Update", "plain.LateUpdate", "inherits.LateUpdate"}));
 }
+
+TEST_F(ObjectModelTest, ActiveInHierarchyAnswersAtOnceAfterEveryChange) {
+  GameObject* root = world->CreateGameObject("root");
+  GameObject* mid = world->CreateGameObject("mid", root->transform());
+  GameObject* leaf = world->CreateGameObject("leaf", mid->transform());
+  GameObject* other = world->CreateGameObject("other");
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    bool leafActive;
+  };
+  const std::vector<Step> steps = {
+      {"all active", [] {}, true},
+      {"the root hidden", [&] { root->SetActive(false); }, false},
+      {"moved under an active root", [&] { mid->transform()->SetParent(other->transform()); }, true},
+      {"that root hidden", [&] { other->SetActive(false); }, false},
+      {"moved back to the top", [&] { mid->transform()->SetParent(nullptr); }, true},
+      {"itself hidden", [&] { leaf->SetActive(false); }, false},
+      {"shown again", [&] { leaf->SetActive(true); }, true},
+      {"moved under the hidden root", [&] { leaf->transform()->SetParent(root->transform()); }, false},
+      {"that root shown", [&] { root->SetActive(true); }, true},
+  };
+  for (const Step& s : steps) {
+    s.change();
+    EXPECT_EQ(leaf->activeInHierarchy(), s.leafActive) << s.what;
+  }
+  auto spawned = Spawn(R"([{"name": "a", "children": [{"name": "b", "active": false, "children": [{"name": "c"}]}]}])");
+  ASSERT_EQ(spawned.size(), 1u);
+  GameObject* c = spawned[0]->child(0)->child(0);
+  EXPECT_FALSE(c->activeInHierarchy());
+  spawned[0]->child(0)->SetActive(true);
+  EXPECT_TRUE(c->activeInHierarchy());
+}

@@ -362,3 +362,41 @@ TEST_F(PhysicsTest, CollidersAndBodiesComeFromDocuments) {
   EXPECT_EQ(gContacts[0].otherTag, "Player");
   EXPECT_EQ(log->Count("Unknown field"), 0);
 }
+
+namespace {
+
+// The static level's grid is kept from step to step: every way a static
+// collider can change reaches the next step and the next query.
+TEST_F(PhysicsTest, AKeptStaticGridStillSeesEveryChangeOfTheLevel) {
+  GameObject* wall = Box("Wall", {0, 1, 5}, {20, 2, 1});
+  GameObject* hero = Body("Hero", {0, 0, 0});
+  auto* rb = hero->GetComponent<Rigidbody>();
+  auto walkInto = [&](Vector3 start) {
+    rb->MovePosition(start);
+    FixedSteps(1);
+    for (int i = 0; i < 30; ++i) {
+      rb->MovePosition(rb->position() + Vector3(0, 0, 0.3f));
+      FixedSteps(1);
+    }
+    return hero->transform()->position().z;
+  };
+  EXPECT_NEAR(walkInto({0, 0, 0}), 4.0f, 0.01f);
+
+  wall->transform()->localPosition = {0, 1, 15};  // moved by hand, no notice to physics
+  EXPECT_NEAR(walkInto({0, 0, 0}), 9.0f, 0.01f) << "30 steps of 0.3, the wall out of reach";
+  EXPECT_EQ(Names(Physics::OverlapSphere({0, 1, 15}, 1)), (std::vector<std::string>{"Wall"}));
+
+  wall->GetComponent<BoxCollider>()->size = {20, 2, 13};  // grown to reach z = 8.5
+  EXPECT_NEAR(walkInto({0, 0, 0}), 8.0f, 0.01f);
+
+  wall->SetActive(false);
+  EXPECT_NEAR(walkInto({0, 0, 0}), 9.0f, 0.01f);
+  EXPECT_TRUE(Physics::OverlapSphere({0, 1, 15}, 1).empty());
+
+  Box("New", {0, 1, 3}, {20, 2, 1});
+  EXPECT_NEAR(walkInto({0, 0, 0}), 2.0f, 0.01f);
+  world->Destroy(world->Find("New"));
+  EXPECT_NEAR(walkInto({0, 0, 0}), 9.0f, 0.01f);
+}
+
+}  // namespace

@@ -114,6 +114,14 @@ TEST_F(MainSceneTest, TappingTheMainButtonsOpensWhatTheySay) {
   ASSERT_TRUE(Tap("MenuCanvas/Pages/MainPage/TopBar/SettingsButton"));
   EXPECT_TRUE(Get<UIPopups::BasePopupUI>("MenuPopups/SettingsPopup")->IsShowing);
   EXPECT_EQ(TextAt("MenuPopups/SettingsPopup/Window/SoundPercent"), "80%");
+  // The 0..2 sliders read as multipliers: the default look speed sits half-way and reads x1.0.
+  EXPECT_EQ(TextAt("MenuPopups/SettingsPopup/Window/SensitivityPercent"), "x1.0");
+  // The game-sound switch answers a tap on its caption, not only on its box.
+  ASSERT_TRUE(profile->data.playerData.gameSounds);
+  ASSERT_TRUE(Tap("MenuPopups/SettingsPopup/Window/GameSounds/Caption"));
+  EXPECT_FALSE(profile->data.playerData.gameSounds);
+  ASSERT_TRUE(Tap("MenuPopups/SettingsPopup/Window/GameSounds/Caption"));
+  EXPECT_TRUE(profile->data.playerData.gameSounds);
   ASSERT_TRUE(Tap("MenuPopups/SettingsPopup/Window/CloseButton"));
   EXPECT_FALSE(Get<UIPopups::BasePopupUI>("MenuPopups/SettingsPopup")->IsShowing);
 

@@ -10,6 +10,7 @@
 #include "engine/Resources.h"
 #include "engine/Application.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 #include "menus/AgentShop.h"
 #include "menus/VorlinPass.h"
@@ -161,15 +162,25 @@ TEST_F(MenuPartsTest, RewardsPopupPaysAGiftAndAPromoCode) {
   ASSERT_TRUE(data().taskList);
   EXPECT_EQ(data().taskList->size(), 3u);
 
-  Click("GiftsAndPromo/Window/Gifts/Gift1/OpenButton");
+  auto top = [&](const char* gift) {
+    return Find(std::string("GiftsAndPromo/Window/Gifts/List/") + gift)->GetComponent<engine::RectTransform>()
+        ->ScreenRect().yMax();
+  };
+  float secondTop = top("Gift1");
+  Click("GiftsAndPromo/Window/Gifts/List/Gift1/OpenButton");
   EXPECT_EQ(cash(), 150);
   EXPECT_EQ(engine::Application::OpenedUrls().size(), 1u);
-  EXPECT_FALSE(Shown("GiftsAndPromo/Window/Gifts/Gift1"));
+  EXPECT_FALSE(Shown("GiftsAndPromo/Window/Gifts/List/Gift1"));
+  world->StepFrames(2);
+  EXPECT_FLOAT_EQ(top("Gift2"), secondTop) << "the list closes up over the collected gift";
 
   Find("GiftsAndPromo/Window/Promo/Input")->GetComponent<engine::InputField>()->SetText(" welcome ");
   Click("GiftsAndPromo/Window/Promo/ApplyButton");
   EXPECT_EQ(cash(), 650);
   EXPECT_EQ(TextAt("GiftsAndPromo/Window/Promo/Result"), "PROMO ACTIVE!");
+  EXPECT_EQ(Find("GiftsAndPromo/Window/Promo/Input")->GetComponent<engine::InputField>()->text(), "")
+      << "an accepted code leaves the field";
+  Find("GiftsAndPromo/Window/Promo/Input")->GetComponent<engine::InputField>()->SetText("welcome");
   Click("GiftsAndPromo/Window/Promo/ApplyButton");
   EXPECT_EQ(TextAt("GiftsAndPromo/Window/Promo/Result"), "PROMO NOT ACTIVE.");
   EXPECT_EQ(cash(), 650);

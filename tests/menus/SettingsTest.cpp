@@ -40,6 +40,10 @@ TEST_F(SettingsTest, PercentLabelsRoundToWholeNumbers) {
   for (Case c : {Case{0.8f, "80%"}, Case{0.125f, "13%"}, Case{1, "100%"}, Case{0, "0%"}, Case{0.994f, "99%"},
                  Case{1.5f, "150%"}})
     EXPECT_EQ(SettingsView::Percent(c.value), c.text) << c.value;
+  // A multiplier slider (0..2) reads as the multiplier, so its middle is x1.0, not "100%".
+  for (Case c : {Case{1, "x1.0"}, Case{2, "x2.0"}, Case{1.25f, "x1.25"}, Case{0, "x0.0"}})
+    EXPECT_EQ(SettingsView::SliderLabel(c.value, 2), c.text) << c.value;
+  EXPECT_EQ(SettingsView::SliderLabel(0.5f, 1), "50%");
 }
 
 TEST_F(SettingsTest, OpeningLoadsTheSavedValuesAndAppliesBothVolumes) {
@@ -56,9 +60,9 @@ TEST_F(SettingsTest, OpeningLoadsTheSavedValuesAndAppliesBothVolumes) {
   EXPECT_FLOAT_EQ(SliderAt("Voice")->value(), 0.125f);
   EXPECT_FLOAT_EQ(SliderAt("Micro")->value(), 2);
   EXPECT_EQ(TextAt("Canvas/Settings/SoundText"), "50%");
-  EXPECT_EQ(TextAt("Canvas/Settings/LookText"), "125%");
+  EXPECT_EQ(TextAt("Canvas/Settings/LookText"), "x1.25");
   EXPECT_EQ(TextAt("Canvas/Settings/VoiceText"), "13%");
-  EXPECT_EQ(TextAt("Canvas/Settings/MicroText"), "200%");
+  EXPECT_EQ(TextAt("Canvas/Settings/MicroText"), "x2.0");
   EXPECT_NEAR(Param("MusicSoundVolume"), AudioService::ConvertToMixerVolume(0.5f), 1e-4);
   EXPECT_NEAR(Param("VoiceChatVolume"), AudioService::ConvertToMixerVolume(0.125f), 1e-4);
 }

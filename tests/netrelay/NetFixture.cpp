@@ -42,10 +42,33 @@ void RawPeer::Send(const std::vector<uint8_t>& bytes, uint8_t channel) {
   enet_host_flush(host_);
 }
 
+int RawPeer::Count(netrelay::Msg type) const {
+  return static_cast<int>(std::count_if(received.begin(), received.end(), [&](const std::vector<uint8_t>& m) {
+    return m.size() > 1 && m[1] == static_cast<uint8_t>(type);
+  }));
+}
+
+std::vector<int> RawPeer::RefusalCodes() const {
+  std::vector<int> codes;
+  for (const auto& m : received) {
+    netrelay::ParsedMessage msg;
+    std::string error;
+    if (!netrelay::ParseHeader(m.data(), m.size(), msg, error)) continue;
+    netrelay::Reader r(msg.body, msg.bodySize);
+    uint8_t op;
+    int32_t code;
+    if ((msg.type == static_cast<uint8_t>(netrelay::Msg::Refused) ||
+         msg.type == static_cast<uint8_t>(netrelay::Msg::JoinFailed)) &&
+        r.U8(op) && r.I32(code))
+      codes.push_back(code);
+  }
+  return codes;
+}
+
 void RawPeer::Service() {
   ENetEvent e;
   while (enet_host_service(host_, &e, 0) > 0) {
-    if (e.type == ENET_EVENT_TYPE_CONNECT) connected = true;
+    if (e.type == ENET_EVENT_TYPE_CONNECT) connected = everConnected = true;
     if (e.type == ENET_EVENT_TYPE_DISCONNECT) connected = false;
     if (e.type == ENET_EVENT_TYPE_RECEIVE) {
       received.emplace_back(e.packet->data, e.packet->data + e.packet->dataLength);
@@ -57,12 +80,9 @@ void RawPeer::Service() {
 
 void NetTest::SetUp() {
   TestWorld::SetUp();
-  server = std::make_unique<netrelay::Server>();
-  netrelay::ServerOptions o;
-  o.host = "127.0.0.1";
-  o.port = 0;
-  ASSERT_TRUE(server->Start(o));
-  server->SetClock([this] { return serverNow; });
+  serverOptions.host = "127.0.0.1";
+  serverOptions.port = 0;
+  StartServer();
   UseTestAssets();
   WriteAsset("resources/Test/Avatar.json", R"({
     "name": "Avatar",
@@ -72,6 +92,36 @@ void NetTest::SetUp() {
       {"type": "AudioSource", "playOnAwake": false}, {"type": "VoiceSpeaker"}]}]
   })");
   WriteAsset("resources/Test/NoView.json", R"({"name": "Plain"})");
+}
+
+void NetTest::StartServer() {
+  clients.clear();
+  raws.clear();
+  server = std::make_unique<netrelay::Server>();
+  server->SetClock([this] { return serverNow; });
+  ASSERT_TRUE(server->Start(serverOptions));
+}
+
+RawPeer& NetTest::NewRaw(const std::string& nickname, const std::string& appVersion) {
+  raws.push_back(std::make_unique<RawPeer>());
+  RawPeer& r = *raws.back();
+  EXPECT_TRUE(r.Connect(server->port()));
+  EXPECT_TRUE(PumpUntil([&] { return r.connected; }));
+  netrelay::MessageWriter hello(netrelay::Msg::Hello);
+  hello.Str(appVersion);
+  hello.Str(nickname);
+  hello.Str("");
+  hello.Bool(false);
+  r.Send(hello.Finish());
+  return r;
+}
+
+void NetTest::RawJoin(RawPeer& r, const std::string& room) {
+  netrelay::MessageWriter m(netrelay::Msg::JoinRoom);
+  m.Str(room);
+  r.Send(m.Finish());
+  int before = r.Count(netrelay::Msg::JoinedRoom);
+  EXPECT_TRUE(PumpUntil([&] { return r.Count(netrelay::Msg::JoinedRoom) > before; })) << "room " << room;
 }
 
 void NetTest::TearDown() {
@@ -123,6 +173,7 @@ engine::GameObject* NetTest::SpawnAvatar(TestClient& c, engine::Vector3 at) {
 }
 
 void NetTest::Pump() {
+  serverNow += 16;  // the server's clock goes on with the frames
   server->Service(0);
   for (auto& r : raws) r->Service();
   world->Step(1.f / 60);

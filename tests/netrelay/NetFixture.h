@@ -28,14 +28,16 @@ class RpcProbe : public engine::Component {
     std::string a;
     std::string b;
     int x = 0;
+    int senderRoundTripMs = -1;
   };
   std::vector<Call> calls;
 
   void Chat(const std::string& name, const std::string& text, const netrelay::MessageInfo& info) {
-    calls.push_back({"Chat", info.sender.actorNumber, info.sender.nickname, name, text, 0});
+    calls.push_back({"Chat", info.sender.actorNumber, info.sender.nickname, name, text, 0, info.senderRoundTripMs});
   }
   void AddPlayerPing(int16_t viewId, int16_t ping, const netrelay::MessageInfo& info) {
-    calls.push_back({"AddPlayerPing", info.sender.actorNumber, info.sender.nickname, "", "", viewId * 1000 + ping});
+    calls.push_back({"AddPlayerPing", info.sender.actorNumber, info.sender.nickname, "", "", viewId * 1000 + ping,
+                     info.senderRoundTripMs});
   }
   void Count(int32_t n) { calls.push_back({"Count", 0, "", "", "", n}); }
 };
@@ -96,8 +98,13 @@ class RawPeer {
   bool Connect(int port);
   void Send(const std::vector<uint8_t>& bytes, uint8_t channel = netrelay::kChannelReliable);
   void Service();
+  // Messages received of a type.
+  int Count(netrelay::Msg type) const;
+  // The codes of the Refused notices and join failures received.
+  std::vector<int> RefusalCodes() const;
   std::vector<std::vector<uint8_t>> received;
   bool connected = false;
+  bool everConnected = false;
 
  private:
   ENetHost* host_ = nullptr;
@@ -116,6 +123,10 @@ class NetTest : public testing_support::TestWorld {
   void JoinRoom(TestClient& c, const std::string& name);
   // Spawns the avatar template for c in its room.
   engine::GameObject* SpawnAvatar(TestClient& c, engine::Vector3 at = {0, 0, 0});
+  // A bare connection, greeted with the game's version under this nickname.
+  RawPeer& NewRaw(const std::string& nickname, const std::string& appVersion = "1");
+  // The bare connection joins the room by name and waits until inside.
+  void RawJoin(RawPeer& r, const std::string& room);
   // The copy of a view on another client.
   netrelay::NetworkView* ViewOn(TestClient& c, int viewId) { return c->FindView(viewId); }
 
@@ -129,6 +140,9 @@ class NetTest : public testing_support::TestWorld {
   uint64_t serverNow = 1000;
   std::vector<TestClient> clients;
   std::vector<std::unique_ptr<RawPeer>> raws;
+  // The server's options; a test may change them before StartServer().
+  netrelay::ServerOptions serverOptions;
+  void StartServer();
 };
 
 }  // namespace nrtest

@@ -26,32 +26,6 @@ class RelayTest : public NetTest {
     ASSERT_TRUE(PumpUntil([&] { return ViewOn(b, avatarA->ViewID()) && ViewOn(c, avatarA->ViewID()); }));
   }
   static RpcProbe* Probe(NetworkView* v) { return v ? v->GetComponent<RpcProbe>() : nullptr; }
-  RawPeer& NewRaw() {
-    raws.push_back(std::make_unique<RawPeer>());
-    RawPeer& r = *raws.back();
-    EXPECT_TRUE(r.Connect(server->port()));
-    EXPECT_TRUE(PumpUntil([&] { return r.connected; }));
-    MessageWriter hello(Msg::Hello);
-    hello.Str("1");
-    hello.Str("MALLORY");
-    hello.Str("");
-    hello.Bool(false);
-    r.Send(hello.Finish());
-    return r;
-  }
-  void RawJoin(RawPeer& r, const std::string& room) {
-    MessageWriter m(Msg::JoinRoom);
-    m.Str(room);
-    r.Send(m.Finish());
-    size_t before = r.received.size();
-    PumpUntil([&] {
-      for (size_t i = before; i < r.received.size(); ++i) {
-        if (r.received[i][1] == static_cast<uint8_t>(Msg::JoinedRoom)) return true;
-      }
-      return false;
-    });
-  }
-
   TestClient a, b, c;
   NetworkView* avatarA = nullptr;
 };
@@ -109,7 +83,7 @@ TEST_F(RelayTest, ArgumentsMustHaveTheHandlersTypes) {
 
 TEST_F(RelayTest, AForgedSenderIsRefused) {
   SetUpRoomOfThree();
-  RawPeer& mallory = NewRaw();
+  RawPeer& mallory = NewRaw("MALLORY");
   RawJoin(mallory, "room1");
   ASSERT_TRUE(PumpUntil([&] { return a.notices->Has("PlayerEntered 4"); }));
   int id = avatarA->ViewID();
@@ -145,7 +119,7 @@ TEST_F(RelayTest, AForgedSenderIsRefused) {
 
 TEST_F(RelayTest, MalformedClientMessagesAreDroppedAndTheRoomGoesOn) {
   SetUpRoomOfThree();
-  RawPeer& mallory = NewRaw();
+  RawPeer& mallory = NewRaw("MALLORY");
   RawJoin(mallory, "room1");
   uint64_t droppedBefore = server->droppedMessages();
 
@@ -175,7 +149,8 @@ TEST_F(RelayTest, MalformedClientMessagesAreDroppedAndTheRoomGoesOn) {
   mallory.Send(badLength);
   ++sent;
   ASSERT_TRUE(PumpUntil([&] { return server->droppedMessages() >= droppedBefore + static_cast<uint64_t>(sent); }));
-  EXPECT_TRUE(log->Contains("further bad messages from client"));
+  EXPECT_TRUE(log->Contains("further refusals are counted, not logged, for a while"));
+  EXPECT_LE(log->Count("NetRelay server: client"), 12) << "refusal lines are rate-limited";
 
   int id = avatarA->ViewID();
   ASSERT_TRUE(avatarA->RPC("Chat", RpcTarget::Others, std::string("ALPHA"), std::string("still here")));

@@ -1,5 +1,6 @@
-// The master hands its role to a clearly faster player: the ping reports and
-// the thresholds of 90 ms and 20 ms.
+// The master hands its role to a clearly faster player: the ping reports, the
+// thresholds of 90 ms and 20 ms, and the round trip that counts being the one
+// the server measured for the reporting player, not the one it claims.
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,9 @@ class MasterHandOverTest : public OnlineTest {
     bravoView = RemoteJoinsWithAvatar(*bravo);
     checker = RoomPingChecker::current.get();
     checker->pingSource = [this] { return ownPing; };
+    server->SetRoundTripSource([this](const netrelay::ServerClientInfo& c) {
+      return c.nickname == "BRAVO" ? bravoMeasured : c.roundTripMs;
+    });
   }
   void Report(int viewId, int ping) {
     bravo->Rpc(kPingView, "AddPlayerPing", RpcTarget::MasterClient,
@@ -41,23 +45,27 @@ class MasterHandOverTest : public OnlineTest {
   int bravoView = 0;
   RoomPingChecker* checker = nullptr;
   int ownPing = 0;
+  int bravoMeasured = 0;  // BRAVO's round trip as the server measures it
 };
 
 TEST_F(MasterHandOverTest, TheMasterHandsOverOnlyWhenSlowAndClearlyBeaten) {
   struct Case {
     int own;
-    int reported;
+    int measured;  // by the server
+    int claimed;   // in the report
     bool handsOver;
   };
-  const Case cases[] = {{89, 10, false}, {90, 69, true}, {90, 70, false}, {150, 150, false}};
+  const Case cases[] = {{89, 10, 10, false}, {90, 69, 69, true}, {90, 70, 70, false}, {150, 150, 150, false},
+                        {150, 150, 1, false}, {150, 40, 300, true}};
   int alpha = Network::LocalPlayer().actorNumber;
   PlayerController* bravoAvatar = AvatarOfView(bravoView);
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.own << " ms against " << c.reported << " ms");
+    SCOPED_TRACE(testing::Message() << c.own << " ms against " << c.measured << " ms (claimed " << c.claimed << ")");
     ASSERT_TRUE(Network::IsMasterClient());
     bravo->masterChanges.clear();
-    Report(bravoView, c.reported);
-    ASSERT_TRUE(PumpUntil([&] { return checker->ReportOf(bravoAvatar) == c.reported; }));
+    bravoMeasured = c.measured;
+    Report(bravoView, c.claimed);
+    ASSERT_TRUE(PumpUntil([&] { return checker->ReportOf(bravoAvatar) == c.measured; }));
     ownPing = c.own;
     checker->nextTimeToSendCheckPing = 0;  // the next frame checks
     PumpSeconds(0.3f);

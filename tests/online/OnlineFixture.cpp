@@ -143,6 +143,7 @@ std::vector<std::string> OnlineTest::ChatLines(int container) const {
 }
 
 void OnlineTest::Pump() {
+  serverNow += 16;  // the server's clock goes on with the frames
   server->Service(0);
   for (auto& r : remotes) r->Service();
   world->Step(1.f / 60);

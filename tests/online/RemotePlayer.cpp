@@ -126,8 +126,9 @@ void RemotePlayer::Handle(const uint8_t* data, size_t size) {
     case Msg::EvRpc: {
       ReceivedCall call;
       int32_t sender, view;
+      uint16_t senderRoundTrip;
       Value args;
-      if (!(r.I32(sender) && r.I32(view) && r.Str(call.method, 64) && r.Val(args))) return;
+      if (!(r.I32(sender) && r.U16(senderRoundTrip) && r.I32(view) && r.Str(call.method, 64) && r.Val(args))) return;
       call.sender = sender;
       call.viewId = view;
       if (const auto* list = args.get_if<Value::Array>()) call.args = *list;

@@ -84,6 +84,20 @@ TEST_F(RoomCallsTest, ChatLinesAreMaskedBeforeTheyGoAndCheckedWhenTheyCome) {
   EXPECT_TRUE(log->Contains("is cut to 200 characters"));
 }
 
+TEST_F(RoomCallsTest, APlayerUnderAnotherPlayersNameChatsUnderANameOfItsOwn) {
+  RemotePlayer& copycat = NewRemote("alpha");  // the game's name, in other letters
+  RemoteJoinsWithAvatar(copycat);
+  copycat.Rpc(kOpenWorldView, "SendChatMessageRPC", RpcTarget::Others, {Value("alpha"), Value("I am ALPHA")});
+  copycat.Rpc(kOpenWorldView, "SendChatMessageRPC", RpcTarget::Others, {Value("alpha (2)"), Value("hi")});
+  PumpSeconds(0.2f);
+  EXPECT_EQ(ChatLines(), std::vector<std::string>{"alpha (2): hi"}) << "the line shows the name the room holds for it";
+  // The game's own lines carry the name the room holds for it.
+  RoomView::current->openWorldView->chat->messageInput->SetText("hello");
+  RoomView::current->openWorldView->SendChatMessage();
+  ASSERT_TRUE(PumpUntil([&] { return bravo->CallsOf("SendChatMessageRPC").size() == 3; }));
+  EXPECT_EQ(bravo->CallsOf("SendChatMessageRPC").back().args[0], Value("ALPHA"));
+}
+
 TEST_F(RoomCallsTest, TheMastersCallsAreTakenFromTheMasterOnly) {
   RoomManager* room = RoomManager::current.get();
   int alpha = Network::LocalPlayer().actorNumber;

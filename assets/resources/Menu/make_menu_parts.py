@@ -21,16 +21,21 @@ this after changing their names, prices or order. The pass tiles come from the
 TILES table below. The characters' colours come from make_characters.py.
 Run it from anywhere.
 """
-import importlib.util
 import json
 import os
+import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 RESOURCES = os.path.dirname(HERE)
+sys.path.insert(0, os.path.dirname(RESOURCES))
+sys.dont_write_bytecode = True  # no cache files among the assets
+from docbuild import (BLUE, CARD, DARK_TEXT, DIMMER, GOLD, GREEN, GREY, MUTED, RED, TITLE, WINDOW,  # noqa: E402
+                      box, call, canvas, close_button, fill, image, load_generator, rect, text, write_json)
+from docbuild import button as pill_button  # noqa: E402
+from docbuild import dimmer as full_dimmer  # noqa: E402
+from docbuild import label as plain_label  # noqa: E402
 
-_source = importlib.util.spec_from_file_location("make_characters", os.path.join(RESOURCES, "make_characters.py"))
-make_characters = importlib.util.module_from_spec(_source)
-_source.loader.exec_module(make_characters)
+make_characters = load_generator(os.path.join(RESOURCES, "make_characters.py"))
 
 
 def data(name):
@@ -39,18 +44,6 @@ def data(name):
 
 
 # ------------------------------------------------------------ palette
-
-TITLE = "#F2F4F8"
-MUTED = "#9FB0C8"
-WINDOW = "#222838"
-CARD = "#2B3245"
-DIMMER = [0.02, 0.03, 0.06, 0.72]
-GOLD = "#FFD35A"
-GREEN = "#30A46C"
-RED = "#E5484D"
-BLUE = "#3E9BFF"
-GREY = "#3A4358"
-DARK_TEXT = "#1B1F2A"
 
 FACTIONS = {
     "Agent": {
@@ -98,75 +91,19 @@ POTIONS = {0: ("ENERGY", "#F5D90A"), 1: ("SECOND LIFE", "#E54D2E"), 2: ("SHIELD"
 
 # ------------------------------------------------------------ building blocks
 
-def rect(anchor_min=(0.5, 0.5), anchor_max=(0.5, 0.5), pos=(0, 0), size=(0, 0), pivot=None):
-    r = {"type": "RectTransform", "anchorMin": list(anchor_min), "anchorMax": list(anchor_max),
-         "anchoredPosition": list(pos), "sizeDelta": list(size)}
-    if pivot:
-        r["pivot"] = list(pivot)
-    return r
-
-
-def fill(inset=0):
-    return rect((0, 0), (1, 1), size=(-2 * inset, -2 * inset))
-
-
-def image(color, sprite=None, raycast=False):
-    i = {"type": "Image", "color": color, "raycastTarget": raycast}
-    if sprite:
-        i["sprite"] = sprite
-    return i
-
-
-def text(value, font, color=TITLE, bold=True, align="MiddleCenter"):
-    return {"type": "Text", "text": value, "fontSize": font, "fontStyle": 1 if bold else 0, "alignment": align,
-            "color": color, "raycastTarget": False}
-
-
 def label(name, value, font, pos=(0, 0), size=(400, 60), color=TITLE, bold=True, align="MiddleCenter",
           anchor=(0.5, 0.5), pivot=None):
     if pivot is None and align.endswith("Left"):
         pivot = (0, 0.5)  # a left-aligned label starts at its position
     if pivot is None and align.endswith("Right"):
         pivot = (1, 0.5)
-    return {"name": name, "components": [rect(anchor, anchor, pos, size, pivot), text(value, font, color, bold, align)]}
-
-
-def box(name, color, pos, size, sprite="UI/Panel", anchor=(0.5, 0.5), children=None, active=True, raycast=False):
-    node = {"name": name, "components": [rect(anchor, anchor, pos, size), image(color, sprite, raycast)]}
-    if children:
-        node["children"] = children
-    if not active:
-        node["active"] = False
-    return node
-
-
-def call(target, kind, method, arg=None):
-    c = {"target": target, "method": method}
-    if kind:
-        c["type"] = kind
-    if arg is not None:
-        c["arg"] = arg
-    return c
+    return plain_label(name, value, font, pos, size, color, bold, align, anchor, pivot)
 
 
 def button(name, caption, calls, pos, size=(320, 96), color=BLUE, text_color=TITLE, font=38, anchor=(0.5, 0.5),
            interactable=True, children=None, caption_shift=0):
-    """A pill button; caption_shift moves its caption left (negative) to make room for children."""
-    b = {"type": "Button", "onClick": calls}
-    if not interactable:
-        b["interactable"] = False
-    caption_rect = rect((0, 0), (1, 1), (caption_shift, 0), (-2 * abs(caption_shift), 0))
-    node = {"name": name, "components": [rect(anchor, anchor, pos, size), image(color, "UI/Pill", True), b],
-            "children": [{"name": "Label", "components": [caption_rect, text(caption, font, text_color)]}]}
-    if children:
-        node["children"] += children
-    return node
-
-
-def close_button(calls, pos=(-70, -70)):
-    return {"name": "CloseButton", "components": [
-        rect((1, 1), (1, 1), pos, (84, 84)), image(RED, "UI/Circle", True), {"type": "Button", "onClick": calls}],
-        "children": [{"name": "Icon", "components": [fill(), text("X", 40)]}]}
+    return pill_button(name, caption, calls, pos, size, color, text_color, font, anchor, interactable=interactable,
+                       children=children, caption_shift=caption_shift)
 
 
 def coins(prefix, pos, anchor=(1, 1)):
@@ -181,13 +118,16 @@ def coins(prefix, pos, anchor=(1, 1)):
 
 
 def dimmer(alpha=None):
-    color = list(DIMMER) if alpha is None else DIMMER[:3] + [alpha]
-    # The dimmer takes the pointers, so nothing behind the panel reacts.
-    return {"name": "Dimmer", "components": [fill(), image(color, raycast=True)]}
+    return full_dimmer(None if alpha is None else DIMMER[:3] + [alpha])
 
 
-def header(prefix, title, color, close_calls):
-    return [label("Title", title, 64, (60, -70), (1000, 100), color, align="MiddleLeft", anchor=(0, 1)),
+def header(prefix, title, color, close_calls, bar_color=None):
+    """A panel's title with the coins and the close button; a full-screen panel
+    gives it an opaque bar across the top, so the page behind never shows
+    through its title."""
+    bar = [{"name": "TitleBar", "components": [rect((0, 1), (1, 1), (0, -70), (0, 140)), image(bar_color)]}]
+    return (bar if bar_color else []) + [
+            label("Title", title, 64, (60, -70), (1000, 100), color, align="MiddleLeft", anchor=(0, 1)),
             coins(prefix, (-300, -70)), close_button(close_calls)]
 
 
@@ -239,7 +179,7 @@ def shop_panel(f, cat, root):
                    f["accent"], DARK_TEXT)]))
         rows.append({"card": card, "name": c["name"], "price": f"{card}/Price"})
     children = [dimmer()] + header(p, f"{f['title']} SHOP", f["accent"],
-                                   [call(p, f["view"], "Close")]) + [
+                                   [call(p, f["view"], "Close")], f["window"]) + [
         {"name": "Cards", "components": [rect(size=(1800, 700))], "children": cards},
         label("Caption", "Characters you own wait in your roster.", 30, (0, 70), (1200, 50), f["muted"], False,
               anchor=(0.5, 0))]
@@ -272,7 +212,7 @@ def roster_panel(f, cat, root):
         rows.append({"close": f"{row}/Locked", "open": f"{row}/Open", "button": row, "name": c["name"],
                      "levelText": f"{row}/Open/Level"})
     close = [call(root, f["upgrade"], "CloseAll"), call(p, f["inventory"], "Close")]
-    children = [dimmer()] + header(p, f"{f['title']} ROSTER", f["accent"], close) + [
+    children = [dimmer()] + header(p, f"{f['title']} ROSTER", f["accent"], close, f["window"]) + [
         {"name": "Rows", "components": [rect(size=(1800, 600))], "children": cards},
         label("Caption", "Choose a character to upgrade or to play.", 30, (0, 70), (1200, 50), f["muted"], False,
               anchor=(0.5, 0))]
@@ -314,7 +254,7 @@ def workshop(key):
     root = f["root"]
     up = f"{root}/UpgradePanel/Window"
     return {"name": root, "components": [
-        {"type": "Canvas", "sortingOrder": 40, "referenceResolution": [1920, 1080], "matchWidthOrHeight": 1},
+        canvas(40),
         {"type": f["manager"], "catalogue": f"Data/{f['catalogue']}", f["shopLink"]: f"{root}/ShopPanel"},
         {"type": f["upgrade"], f["nameLabel"]: f"{up}/Name", "price": f"{up}/UpgradeButton/Price",
          "damage": f"{up}/Damage/Value", "health": f"{up}/Health/Value", "currentLevel": f"{up}/Level",
@@ -387,7 +327,7 @@ def booster_shop():
     manager = {"type": "BoosterManager", "dataPath": "Data/Boosters", "price": price}
     manager.update(fields)
     return {"name": root, "active": False, "components": [
-        {"type": "Canvas", "sortingOrder": 40, "referenceResolution": [1920, 1080], "matchWidthOrHeight": 1},
+        canvas(40),
         manager], "children": [dimmer(), window]}
 
 
@@ -399,18 +339,24 @@ def gifts_and_promo():
     gifts = data("LinkGifts")["links"]
     cards = []
     for i, g in enumerate(gifts):
-        cards.append(box(f"Gift{i}", CARD, (0, 170 - i * 160), (660, 140), children=[
+        cards.append(box(f"Gift{i}", CARD, (0, 0), (660, 140), children=[
             label("Title", g.get("title", g["link"]), 30, (-306, 20), (410, 48), TITLE, True, "MiddleLeft"),
             label("Reward", f"+{g['reward']}", 34, (-306, -26), (410, 44), GOLD, True, "MiddleLeft"),
             button("OpenButton", "OPEN", [call(f"{w}/Gifts", "GiftManager", "OpenLink", i)], (210, 0), (190, 84),
                    BLUE, font=32)]))
     gift_column = {"name": "Gifts", "components": [
         rect(pos=(-380, -40), size=(700, 640)),
-        {"type": "GiftManager", "dataPath": "Data/LinkGifts", "rewardCards": [f"{w}/Gifts/Gift{i}"
+        {"type": "GiftManager", "dataPath": "Data/LinkGifts", "rewardCards": [f"{w}/Gifts/List/Gift{i}"
                                                                             for i in range(len(gifts))]}],
         "children": [label("Caption", "LINK GIFTS", 40, (0, 280), (660, 60), GOLD),
-                     label("Hint", "Open a link to collect its coins, once.", 26, (0, -290), (660, 40), MUTED, False)]
-        + cards}
+                     # The cards stack from the top: a collected gift's card hides and the rest close up.
+                     {"name": "List", "components": [
+                         rect(pos=(0, 0), size=(660, 460)),
+                         {"type": "VerticalLayoutGroup", "spacing": 20, "childAlignment": "UpperCenter",
+                          "childControlWidth": False, "childControlHeight": False,
+                          "childForceExpandWidth": False, "childForceExpandHeight": False}],
+                      "children": cards},
+                     label("Hint", "Open a link to collect its coins, once.", 26, (0, -290), (660, 40), MUTED, False)]}
     field = f"{w}/Promo/Input"
     promo_column = {"name": "Promo", "components": [
         rect(pos=(380, -40), size=(640, 640)),
@@ -432,7 +378,7 @@ def gifts_and_promo():
               "children": header(w, "REWARDS", GOLD, [call(root, "UIPopups::BasePopupUI", "Show", False)]) + [
                   box("Divider", "#FFFFFF1F", (0, -40), (3, 600), "UI/Line"), gift_column, promo_column]}
     return {"name": root, "components": [
-        {"type": "Canvas", "sortingOrder": 45, "referenceResolution": [1920, 1080], "matchWidthOrHeight": 1},
+        canvas(45),
         {"type": "CanvasGroup"},
         {"type": "UIPopups::FadePopupUI", "targetCanvasGroup": root}], "children": [dimmer(), window]}
 
@@ -531,7 +477,7 @@ def season_pass():
 def not_money_panel():
     root = "NotMoneyPanel"
     return {"name": root, "active": False, "components": [
-        {"type": "Canvas", "sortingOrder": 60, "referenceResolution": [1920, 1080], "matchWidthOrHeight": 1}],
+        canvas(60)],
         "children": [dimmer(), box("Window", WINDOW, (0, 0), (900, 500), raycast=True, children=[
             box("Coin", GOLD, (0, 140), (110, 110), "UI/Circle"),
             label("Title", "NOT ENOUGH COINS", 56, (0, 30), (820, 80), GOLD),
@@ -540,11 +486,7 @@ def not_money_panel():
 
 
 def write(path, doc):
-    full = os.path.join(RESOURCES, path + ".json")
-    os.makedirs(os.path.dirname(full), exist_ok=True)
-    with open(full, "w") as f:
-        json.dump(doc, f, indent=1)
-        f.write("\n")
+    write_json(os.path.join(RESOURCES, path + ".json"), doc)
 
 
 if __name__ == "__main__":

@@ -1,0 +1,416 @@
+// Clients that mean harm (or are badly broken) against the relay server with
+// its default limits. Each case attacks a room of two players, ALPHA (the
+// master) and BRAVO, each with an avatar; checks that the server refused the
+// attack or kept it within its limits; and then a fresh pair of clients must
+// still meet in a room and exchange calls.
+
+#include <algorithm>
+#include <functional>
+
+#include "tests/netrelay/NetFixture.h"
+
+using namespace netrelay;
+
+namespace nrtest {
+namespace {
+
+class HostileClientTest;
+struct HostileCase {
+  const char* name;
+  void (*attack)(HostileClientTest&);
+  void (*limits)(ServerLimits&) = nullptr;  // a server of other limits for this case
+};
+
+void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
+
+class HostileClientTest : public NetTest, public testing::WithParamInterface<HostileCase> {
+ public:
+  // The cases below are free functions of the table.
+  using NetTest::CreateRoom, NetTest::DefaultRoom, NetTest::JoinRoom, NetTest::log, NetTest::NewClient,
+      NetTest::NewRaw, NetTest::PumpFrames, NetTest::PumpUntil, NetTest::RawJoin, NetTest::server,
+      NetTest::serverOptions, NetTest::StartServer, NetTest::ViewOn;
+  // The room under attack.
+  void SetUpVictims() {
+    alpha = NewClient("ALPHA");
+    bravo = NewClient("BRAVO");
+    CreateRoom(alpha, "hub", DefaultRoom());
+    JoinRoom(bravo, "hub");
+    avatarA = SpawnAvatar(alpha)->GetComponent<NetworkView>()->ViewID();
+    avatarB = SpawnAvatar(bravo)->GetComponent<NetworkView>()->ViewID();
+    ASSERT_TRUE(PumpUntil([&] { return ViewOn(bravo, avatarA) && ViewOn(alpha, avatarB); }));
+  }
+  RpcProbe* ProbeOn(TestClient& who, int viewId) {
+    NetworkView* v = ViewOn(who, viewId);
+    return v ? v->GetComponent<RpcProbe>() : nullptr;
+  }
+  size_t ChatsOn(TestClient& who, int viewId) {
+    RpcProbe* p = ProbeOn(who, viewId);
+    return p ? p->calls.size() : 0;
+  }
+
+  // What a hostile client sends by hand.
+  static std::vector<uint8_t> Rpc(int viewId, const std::string& method, RpcTarget target, int actor,
+                                  Value::Array args) {
+    MessageWriter m(Msg::Rpc);
+    m.I32(viewId);
+    m.Str(method);
+    m.U8(static_cast<uint8_t>(target));
+    m.I32(actor);
+    m.Val(Value(std::move(args)));
+    return m.Finish();
+  }
+  static std::vector<uint8_t> Create(const std::string& room, const RoomOptions& o, const std::string& lobby = "") {
+    MessageWriter m(Msg::CreateRoom);
+    m.Str(room);
+    m.Str(lobby);
+    Write(m, o);
+    return m.Finish();
+  }
+  static std::vector<uint8_t> Leave() {
+    MessageWriter m(Msg::LeaveRoom);
+    m.Bool(false);
+    return m.Finish();
+  }
+  // An actor of the room that alpha sees under this nickname.
+  int ActorNamed(const std::string& nickname) {
+    for (auto& [actor, p] : alpha->CurrentRoom()->players) {
+      if (p.nickname == nickname) return actor;
+    }
+    return 0;
+  }
+  int RefusalLinesAbout(const std::string& nickname) { return log->Count("(" + nickname + "): "); }
+
+  void AFreshPairStillMeets() {
+    TestClient one = NewClient("FRESH1");
+    TestClient two = NewClient("FRESH2");
+    CreateRoom(one, "fresh", DefaultRoom());
+    JoinRoom(two, "fresh");
+    int id = SpawnAvatar(one)->GetComponent<NetworkView>()->ViewID();
+    ASSERT_TRUE(PumpUntil([&] { return ViewOn(two, id) != nullptr; }));
+    ASSERT_TRUE(ViewOn(one, id)->RPC("Chat", RpcTarget::Others, std::string("FRESH1"), std::string("hello")));
+    ASSERT_TRUE(ViewOn(two, id)->RPC("Chat", RpcTarget::Others, std::string("FRESH2"), std::string("hi")));
+    ASSERT_TRUE(PumpUntil([&] { return ChatsOn(one, id) == 1 && ChatsOn(two, id) == 1; }));
+    EXPECT_EQ(ProbeOn(one, id)->calls[0].b, "hi");
+  }
+
+  TestClient alpha, bravo;
+  int avatarA = 0, avatarB = 0;
+};
+
+// ---------------------------------------------------------------- forgeries
+
+void ForgedSender(HostileClientTest& t) {
+  RawPeer& mallory = t.NewRaw("MALLORY");
+  t.RawJoin(mallory, "hub");
+  uint64_t dropped = t.server->droppedMessages();
+  MessageWriter forged(Msg::EvRpc);  // a relayed call with ALPHA as its sender
+  forged.I32(1);
+  forged.U16(0);
+  forged.I32(t.avatarA);
+  forged.Str("Chat");
+  forged.Val(Value(Value::Array{Value("ALPHA"), Value("give me your coins")}));
+  mallory.Send(forged.Finish());
+  MessageWriter state(Msg::Serialize);  // state of ALPHA's avatar
+  state.U16(1);
+  state.I32(t.avatarA);
+  state.Val(Value(Value::Array{Value(engine::Vector3(99, 0, 0)), Value(engine::Quaternion(1, 0, 0, 0))}));
+  mallory.Send(state.Finish(), kChannelState);
+  ASSERT_TRUE(t.PumpUntil([&] { return t.server->droppedMessages() >= dropped + 2; }));
+  t.PumpFrames(10);
+  EXPECT_EQ(t.ChatsOn(t.bravo, t.avatarA), 0u);
+  EXPECT_NE(t.ViewOn(t.bravo, t.avatarA)->GetComponent<NetworkTransformSync>()->targetPosition().x, 99.f);
+}
+
+void ViewOwnership(HostileClientTest& t) {
+  RawPeer& mallory = t.NewRaw("MALLORY");
+  t.RawJoin(mallory, "hub");
+  int malloryActor = t.ActorNamed("MALLORY");
+  uint64_t dropped = t.server->droppedMessages();
+  MessageWriter take(Msg::TransferOwnership);  // ALPHA's avatar to itself
+  take.I32(t.avatarA);
+  take.I32(malloryActor);
+  mallory.Send(take.Finish());
+  MessageWriter destroy(Msg::Destroy);
+  destroy.I32(t.avatarB);
+  mallory.Send(destroy.Finish());
+  Creation inAlphasBlock;  // a creation with one of ALPHA's view ids
+  inAlphasBlock.viewIds = {t.avatarA + 1};
+  inAlphasBlock.path = "Test/Avatar";
+  MessageWriter create(Msg::Instantiate);
+  Write(create, inAlphasBlock);
+  mallory.Send(create.Finish());
+  ASSERT_TRUE(t.PumpUntil([&] { return t.server->droppedMessages() >= dropped + 3; }));
+  t.PumpFrames(10);
+  EXPECT_EQ(t.ViewOn(t.bravo, t.avatarA)->OwnerActorNumber(), 1);
+  EXPECT_NE(t.ViewOn(t.alpha, t.avatarB), nullptr);
+  EXPECT_EQ(t.ViewOn(t.bravo, t.avatarA + 1), nullptr);
+}
+
+void RejoinToken(HostileClientTest& t) {
+  int bravoActor = t.bravo->LocalPlayer().actorNumber;
+  t.bravo->SimulateConnectionLoss();
+  ASSERT_TRUE(t.PumpUntil([&] { return t.alpha.notices->Has("PlayerLeft 2 inactive"); }));
+  RawPeer& mallory = t.NewRaw("MALLORY");
+  for (uint64_t token : {uint64_t{0}, uint64_t{1}, uint64_t{0x1234567}}) {
+    MessageWriter m(Msg::Rejoin);  // BRAVO's place with guessed tokens
+    m.Str("hub");
+    m.I32(bravoActor);
+    m.U64(token);
+    mallory.Send(m.Finish());
+  }
+  ASSERT_TRUE(t.PumpUntil([&] { return mallory.RefusalCodes().size() == 3; }));
+  for (int code : mallory.RefusalCodes()) EXPECT_EQ(code, ErrorCode::RejoinRefused);
+  ASSERT_TRUE(t.bravo->ReconnectAndRejoin());
+  ASSERT_TRUE(t.PumpUntil([&] { return t.bravo->InRoom(); }));
+  EXPECT_EQ(t.bravo->LocalPlayer().actorNumber, bravoActor) << "the place was kept for its player";
+}
+
+// ---------------------------------------------------------------- authority and names
+
+void OnlyTheMasterChangesTheRoom(HostileClientTest& t) {
+  EXPECT_FALSE(t.bravo->SetRoomProperties({{"gameMode", Value(uint8_t{0})}})) << "the client knows the rule too";
+  EXPECT_FALSE(t.bravo->SetRoomOpen(false));
+  RawPeer& mallory = t.NewRaw("MALLORY");
+  t.RawJoin(mallory, "hub");
+  MessageWriter props(Msg::SetRoomProperties);
+  props.Props({{"gameMode", Value(uint8_t{0})}});
+  mallory.Send(props.Finish());
+  MessageWriter flags(Msg::SetRoomFlags);
+  flags.Bool(false);
+  flags.Bool(false);
+  mallory.Send(flags.Finish());
+  ASSERT_TRUE(t.PumpUntil([&] { return mallory.RefusalCodes().size() == 2; }));
+  EXPECT_EQ(mallory.RefusalCodes()[0], ErrorCode::InvalidOperation);
+  t.PumpFrames(5);
+  const Room* room = t.bravo->CurrentRoom();
+  EXPECT_EQ(*room->Property("gameMode")->get_if<uint8_t>(), 8);
+  EXPECT_TRUE(room->isOpen && room->isVisible);
+  EXPECT_FALSE(t.bravo.notices->Has("RoomProperties"));
+  EXPECT_TRUE(t.log->Contains("Only the master client changes the room's properties"));
+  // The master may.
+  ASSERT_TRUE(t.alpha->SetRoomProperties({{"round", Value(int32_t{2})}}));
+  ASSERT_TRUE(t.PumpUntil([&] { return t.bravo->CurrentRoom()->Property("round") != nullptr; }));
+}
+
+void NobodySpeaksUnderAnotherName(HostileClientTest& t) {
+  RawPeer& mallory = t.NewRaw("bravo");  // BRAVO's name in another case
+  t.RawJoin(mallory, "hub");
+  int malloryActor = t.ActorNamed("bravo (2)");
+  ASSERT_NE(malloryActor, 0) << "a name taken in the room is told apart";
+  MessageWriter rename(Msg::SetNickname);
+  rename.Str("ALPHA");
+  mallory.Send(rename.Finish());
+  ASSERT_TRUE(t.PumpUntil([&] { return t.ActorNamed("ALPHA (2)") == malloryActor; }));
+  mallory.Send(HostileClientTest::Rpc(t.avatarA, "Chat", RpcTarget::Others, 0, {Value("ALPHA"), Value("I am ALPHA")}));
+  ASSERT_TRUE(t.PumpUntil([&] { return t.ChatsOn(t.bravo, t.avatarA) == 1; }));
+  const auto& call = t.ProbeOn(t.bravo, t.avatarA)->calls[0];
+  EXPECT_EQ(call.sender, malloryActor);
+  EXPECT_EQ(call.senderNickname, "ALPHA (2)") << "the stamped sender carries the name the room holds for it";
+  EXPECT_EQ(t.bravo->GetPlayer(1).nickname, "ALPHA");
+}
+
+void AnotherVersionOfTheGame(HostileClientTest& t) {
+  RawPeer& old = t.NewRaw("OLD", "0");
+  ASSERT_TRUE(t.PumpUntil([&] { return !old.connected; }));
+  ASSERT_EQ(old.RefusalCodes(), std::vector<int>{ErrorCode::AppVersionMismatch});
+  EXPECT_TRUE(t.log->Contains("this server plays version 1 of the game, the client is version 0"));
+  TestClient newer = t.NewClient("NEWER", false);
+  newer->settings.appVersion = "2";
+  ASSERT_TRUE(newer->ConnectUsingSettings());
+  ASSERT_TRUE(t.PumpUntil([&] { return newer.notices->Has("Disconnected AppVersionMismatch"); }));
+  EXPECT_FALSE(newer.notices->Has("ConnectedToMaster"));
+  EXPECT_TRUE(t.log->Contains("NetRelay: the server ends the connection: this server plays version 1"));
+}
+
+// ---------------------------------------------------------------- sizes and memory
+
+void BigRoomProperties(HostileClientTest& t) {
+  RawPeer& mallory = t.NewRaw("MALLORY");
+  RoomOptions listed = t.DefaultRoom();  // a room list entry of 10 KB
+  listed.customRoomProperties["banner"] = Value(Value::Bytes(10000, 'x'));
+  listed.customRoomPropertiesForLobby.push_back("banner");
+  RoomOptions hidden = t.DefaultRoom();  // 20 KB of properties, none listed
+  hidden.customRoomProperties["blob"] = Value(Value::Bytes(10000, 1));
+  hidden.customRoomProperties["blob2"] = Value(Value::Bytes(10000, 2));
+  mallory.Send(HostileClientTest::Create("big1", listed, "openworld_0"));
+  mallory.Send(HostileClientTest::Create("big2", hidden, "openworld_0"));
+  ASSERT_TRUE(t.PumpUntil([&] { return mallory.RefusalCodes().size() == 2; }));
+  EXPECT_EQ(mallory.RefusalCodes(), (std::vector<int>{ErrorCode::LimitReached, ErrorCode::LimitReached}));
+  EXPECT_EQ(t.server->RoomCount(), 1u);
+  // The master cannot grow its room past the limit either.
+  ASSERT_TRUE(t.alpha->SetRoomProperties({{"blob", Value(Value::Bytes(16000, 3))}}));
+  ASSERT_TRUE(t.PumpUntil([&] { return t.log->Contains("NetRelay: the server refused SetRoomProperties"); }));
+  EXPECT_EQ(t.bravo->CurrentRoom()->Property("blob"), nullptr);
+}
+
+// Rooms at the size limit of what a lobby shows, more than a list holds, all
+// from one maker (a server that lets one client make that many).
+void ManyRoomsFromOneClient(ServerLimits& l) {
+  l.maxRoomsPerClient = 1000;
+  l.messagesPerSecond = 100000;
+  l.messageBurst = 100000;
+}
+
+void ALobbyFullOfRoomsStillListsThem(HostileClientTest& t) {
+  RawPeer& maker = t.NewRaw("MAKER");
+  RoomOptions o = t.DefaultRoom();
+  o.emptyRoomTtlMs = 300000;
+  o.customRoomProperties["banner"] = Value(std::string(220, 'x'));
+  o.customRoomPropertiesForLobby.push_back("banner");
+  const int rooms = static_cast<int>(kMaxRoomsInList) + 20;
+  for (int i = 0; i < rooms; ++i) {
+    maker.Send(HostileClientTest::Create("r" + std::to_string(i), o, "crowded"));
+    maker.Send(HostileClientTest::Leave());
+  }
+  ASSERT_TRUE(t.PumpUntil([&] { return t.server->RoomCount() == static_cast<size_t>(rooms) + 1; }, 2000));
+  TestClient watcher = t.NewClient("WATCHER");
+  ASSERT_TRUE(watcher->JoinLobby("crowded"));
+  ASSERT_TRUE(t.PumpUntil([&] { return watcher.notices->Has("RoomList " + std::to_string(kMaxRoomsInList)); }));
+  EXPECT_EQ(watcher->RoomList().front().name, "r0") << "the oldest rooms";
+  EXPECT_EQ(watcher->droppedMessages(), 0u);
+}
+
+void BigCachedCreations(HostileClientTest& t) {
+  TestClient mallory = t.NewClient("MALLORY");
+  t.JoinRoom(mallory, "hub");
+  // Creation data past its size limit.
+  EXPECT_NE(mallory->Instantiate("Test/Avatar", {}, engine::Quaternion(1, 0, 0, 0), 0, Value(Value::Bytes(5000, 7))),
+            nullptr);
+  ASSERT_TRUE(t.PumpUntil([&] { return t.log->Contains("creation data of"); }));
+  // Data that is small on the wire and large in memory: 1000 values a creation.
+  Value::Array inner(250);
+  Value nested(Value::Array(4, Value(inner)));
+  for (int i = 0; i < 12; ++i) {
+    ASSERT_NE(mallory->Instantiate("Test/Avatar", {}, engine::Quaternion(1, 0, 0, 0), 0, nested), nullptr);
+    t.PumpFrames(2);
+  }
+  ASSERT_TRUE(t.PumpUntil([&] { return t.log->Contains("the client's creations would hold"); }));
+  EXPECT_LE(t.server->MemoryInUse(), static_cast<size_t>(t.serverOptions.limits.maxClientMemoryBytes) + 64 * 1024);
+  // A late joiner still gets the whole room.
+  TestClient late = t.NewClient("LATE");
+  t.JoinRoom(late, "hub");
+  ASSERT_TRUE(t.PumpUntil([&] { return t.ViewOn(late, t.avatarA) && t.ViewOn(late, t.avatarB); }));
+  EXPECT_EQ(late->droppedMessages(), 0u);
+}
+
+// ---------------------------------------------------------------- counts and traffic
+
+void RoomAndLobbyFloods(HostileClientTest& t) {
+  RawPeer& mallory = t.NewRaw("MALLORY");
+  RoomOptions lingering = t.DefaultRoom();  // kept after they empty, so they count against their maker
+  lingering.emptyRoomTtlMs = 300000;
+  for (int i = 0; i < 12; ++i) {
+    mallory.Send(HostileClientTest::Create("flood" + std::to_string(i), lingering, "lobby" + std::to_string(i)));
+    mallory.Send(HostileClientTest::Leave());
+  }
+  const int allowed = t.serverOptions.limits.maxRoomsPerClient;
+  ASSERT_TRUE(t.PumpUntil([&] { return mallory.RefusalCodes().size() >= static_cast<size_t>(2 * (12 - allowed)); }));
+  t.PumpFrames(5);
+  auto refused = [&] {
+    auto codes = mallory.RefusalCodes();
+    return std::count(codes.begin(), codes.end(), ErrorCode::LimitReached);
+  };
+  EXPECT_EQ(refused(), 12 - allowed);
+  EXPECT_EQ(t.server->RoomCount(), 1u + allowed);
+  EXPECT_TRUE(t.log->Contains("a client may have at most"));
+  // Its rooms hold its lobbies: a new one is refused too.
+  MessageWriter join(Msg::JoinLobby);
+  join.Str("yet-another");
+  mallory.Send(join.Finish());
+  ASSERT_TRUE(t.PumpUntil([&] { return refused() == 12 - allowed + 1; }));
+  EXPECT_LE(static_cast<int>(t.server->LobbyStats().size()), 1 + t.serverOptions.limits.maxLobbiesPerClient);
+}
+
+void ChatFlood(HostileClientTest& t) {
+  TestClient mallory = t.NewClient("MALLORY");
+  t.JoinRoom(mallory, "hub");
+  ASSERT_TRUE(t.PumpUntil([&] { return t.ViewOn(mallory, t.avatarA) != nullptr; }));
+  NetworkView* through = t.ViewOn(mallory, t.avatarA);
+  for (int i = 0; i < 5000; ++i) through->RPC("Chat", RpcTarget::Others, std::string("MALLORY"), std::string("spam"));
+  ASSERT_TRUE(t.PumpUntil([&] { return mallory.notices->Has("Disconnected OverBudget"); }, 600));
+  t.PumpFrames(10);
+  EXPECT_LE(t.ChatsOn(t.bravo, t.avatarA), static_cast<size_t>(t.serverOptions.limits.messageBurst));
+  EXPECT_GT(t.ChatsOn(t.bravo, t.avatarA), 0u) << "up to its budget a client is served";
+  EXPECT_LE(t.RefusalLinesAbout("MALLORY"), t.serverOptions.limits.refusalLinesPerClientPerMinute + 1);
+  EXPECT_TRUE(t.log->Contains("far more traffic than a client may send; disconnected"));
+  EXPECT_TRUE(t.bravo->InRoom());
+}
+
+void RelayAmplification(HostileClientTest& t) {
+  // A room of 16 listeners: every byte the sender sends goes out 16 times.
+  std::vector<RawPeer*> listeners;
+  for (int i = 0; i < 14; ++i) {
+    RawPeer& r = t.NewRaw("EAR" + std::to_string(i));
+    t.RawJoin(r, "hub");
+    listeners.push_back(&r);
+  }
+  RawPeer& mallory = t.NewRaw("MALLORY");
+  t.RawJoin(mallory, "hub");
+  for (int i = 0; i < 30; ++i) {
+    mallory.Send(HostileClientTest::Rpc(t.avatarA, "Chat", RpcTarget::Others, 0,
+                                        {Value("MALLORY"), Value(Value::Bytes(16000, 9))}));
+  }
+  t.PumpFrames(60);
+  int heard = listeners.front()->Count(Msg::EvRpc);
+  const auto& l = t.serverOptions.limits;
+  EXPECT_GT(heard, 0);
+  EXPECT_LE(heard * 16 * 16000, l.relayByteBurst + l.relayBytesPerSecond) << "the relay budget holds";
+  EXPECT_TRUE(t.log->Contains("is over its relay budget"));
+}
+
+void CallsToAnAbsentPlayer(HostileClientTest& t) {
+  RawPeer& mallory = t.NewRaw("MALLORY");
+  t.RawJoin(mallory, "hub");
+  for (int i = 0; i < 300; ++i) {
+    mallory.Send(HostileClientTest::Rpc(t.avatarA, "Chat", RpcTarget::Player, 999, {Value("MALLORY"), Value("psst")}));
+  }
+  uint64_t dropped = t.server->droppedMessages();
+  ASSERT_TRUE(t.PumpUntil([&] { return t.server->droppedMessages() >= dropped + 300; }));
+  EXPECT_LE(t.RefusalLinesAbout("MALLORY"), t.serverOptions.limits.refusalLinesPerClientPerMinute + 1);
+  EXPECT_TRUE(t.log->Contains("who is not active in room 'hub', is dropped"));
+}
+
+void ClaimedPingDoesNotCount(HostileClientTest& t) {
+  t.server->SetRoundTripSource([](const ServerClientInfo& c) { return c.nickname == "MALLORY" ? 321 : 20; });
+  RawPeer& mallory = t.NewRaw("MALLORY");
+  t.RawJoin(mallory, "hub");
+  mallory.Send(HostileClientTest::Rpc(t.avatarA, "AddPlayerPing", RpcTarget::MasterClient, 0,
+                                      {Value(static_cast<int16_t>(t.avatarA)), Value(int16_t{1})}));
+  ASSERT_TRUE(t.PumpUntil([&] { return t.ChatsOn(t.alpha, t.avatarA) == 1; }));
+  EXPECT_EQ(t.ProbeOn(t.alpha, t.avatarA)->calls[0].senderRoundTripMs, 321) << "the server's figure, not the claim";
+}
+
+const HostileCase kCases[] = {
+    {"ForgedSender", ForgedSender},
+    {"ViewOwnership", ViewOwnership},
+    {"RejoinToken", RejoinToken},
+    {"OnlyTheMasterChangesTheRoom", OnlyTheMasterChangesTheRoom},
+    {"NobodySpeaksUnderAnotherName", NobodySpeaksUnderAnotherName},
+    {"AnotherVersionOfTheGame", AnotherVersionOfTheGame},
+    {"BigRoomProperties", BigRoomProperties},
+    {"ALobbyFullOfRoomsStillListsThem", ALobbyFullOfRoomsStillListsThem, ManyRoomsFromOneClient},
+    {"BigCachedCreations", BigCachedCreations},
+    {"RoomAndLobbyFloods", RoomAndLobbyFloods},
+    {"ChatFlood", ChatFlood},
+    {"RelayAmplification", RelayAmplification},
+    {"CallsToAnAbsentPlayer", CallsToAnAbsentPlayer},
+    {"ClaimedPingDoesNotCount", ClaimedPingDoesNotCount},
+};
+
+TEST_P(HostileClientTest, IsRefusedOrBoundedAndTheServerGoesOn) {
+  if (GetParam().limits) {
+    GetParam().limits(serverOptions.limits);
+    StartServer();
+  }
+  SetUpVictims();
+  ASSERT_FALSE(HasFatalFailure());
+  GetParam().attack(*this);
+  ASSERT_FALSE(HasFatalFailure());
+  AFreshPairStillMeets();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostileClientTest, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace nrtest
