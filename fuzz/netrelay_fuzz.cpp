@@ -26,6 +26,13 @@ namespace {
   std::abort();
 }
 
+template <class Record>
+void TryRead(const uint8_t* body, size_t size) {
+  Reader r(body, size);
+  Record record;
+  (void)Read(r, record);
+}
+
 // The decoders of every record kind over a message body: none may read out of
 // bounds, and whatever decodes must survive an encode and a second decode.
 void DecodeAsClient(const uint8_t* body, size_t size) {
@@ -51,21 +58,11 @@ void DecodeAsClient(const uint8_t* body, size_t size) {
       if (!again.Props(back) || back != p) Fault("properties do not survive their own encoding");
     }
   }
-  Reader a(body, size);
-  RoomOptions options;
-  (void)Read(a, options);
-  Reader b(body, size);
-  Creation creation;
-  (void)Read(b, creation);
-  Reader c(body, size);
-  RoomInfo info;
-  (void)Read(c, info);
-  Reader d(body, size);
-  PlayerWire player;
-  (void)Read(d, player);
-  Reader e(body, size);
-  LobbyStatistics stats;
-  (void)Read(e, stats);
+  TryRead<RoomOptions>(body, size);
+  TryRead<Creation>(body, size);
+  TryRead<RoomInfo>(body, size);
+  TryRead<PlayerWire>(body, size);
+  TryRead<LobbyStatistics>(body, size);
 }
 
 std::vector<uint8_t> Hello(const std::string& nickname) {

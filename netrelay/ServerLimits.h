@@ -40,8 +40,9 @@ struct ServerLimits {
   int byteBurst = 512 << 10;
   int relayBytesPerSecond = 1 << 20;    // bytes the server sends on for it (calls, states, voice)
   int relayByteBurst = 4 << 20;
-  // A client that keeps sending past its budget is disconnected: every refused
-  // message takes a strike; strikes come back at a quarter of the message rate.
+  // A client that keeps sending past its budget is disconnected: every message
+  // over the budget takes a strike; strikes come back at a quarter of the
+  // message rate.
   int strikesToDisconnect = 400;
 
   // ---- lobby statistics and room lists of changed lobbies go out at most this often

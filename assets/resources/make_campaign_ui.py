@@ -72,7 +72,7 @@ def result_screen(root, farm):
     pause_button = {"name": "PauseButton", "components": [
         rect((1, 1), (1, 1), (-100, -100), (120, 120)),
         {"type": "Image", "sprite": "UI/Circle", "color": WINDOW + "E6"},
-        {"type": "Button", "onClick": screen("Pause")}],
+        {"type": "Button", "onClick": screen("Pause")}, {"type": "KeyShortcut", "action": "pause"}],
         "children": [
             {"name": f"Bar{i}", "components": [rect(pos=(x, 0), size=(16, 52)),
                                                {"type": "Image", "color": TITLE, "raycastTarget": False}]}

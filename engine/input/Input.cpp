@@ -262,7 +262,7 @@ void Input::FeedPointerDown(int pointerId, Vector2 position, int button) {
   InputSystem& s = InputState();
   if (pointerId == -1) {
     FeedKey(MouseKey(button), true);
-    if (button != 0) return;
+    if (button != 0 || s.cursorLocked) return;
   }
   s.pendingPointers.push_back({PointerPhase::Down, pointerId, position});
 }
@@ -276,6 +276,13 @@ void Input::FeedPointerUp(int pointerId, Vector2 position, int button) {
   if (pointerId == -1) {
     FeedKey(MouseKey(button), false);
     if (button != 0) return;
+    if (s.cursorLocked) {
+      // A press made before the capture still ends as a pointer.
+      InputSystem::PointerState* mouse = s.FindPointer(-1);
+      bool pending = std::any_of(s.pendingPointers.begin(), s.pendingPointers.end(),
+                                 [](const PointerInput& e) { return e.pointerId == -1; });
+      if (!(mouse && mouse->down) && !pending) return;
+    }
   }
   s.pendingPointers.push_back({PointerPhase::Up, pointerId, position});
 }
@@ -289,6 +296,9 @@ void Input::SetScreenSize(int width, int height) {
   s.screenWidth = std::max(1, width);
   s.screenHeight = std::max(1, height);
 }
+
+void Input::SetCursorLocked(bool locked) { InputState().cursorLocked = locked; }
+bool Input::cursorLocked() { return InputState().cursorLocked; }
 
 void Input::ReleaseAll() {
   InputSystem& s = InputState();

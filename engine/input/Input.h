@@ -100,6 +100,12 @@ class Input {
   // released in the next frame.
   static void ReleaseAll();
 
+  // The mouse captured for looking around: the window hides the cursor and
+  // keeps reporting relative motion, and the mouse's buttons act only as keys
+  // (Mouse0..Mouse2), never as the interface pointer. Takes effect at once.
+  static void SetCursorLocked(bool locked);
+  static bool cursorLocked();
+
   static KeyCode MouseKey(int button);
 };
 
@@ -143,6 +149,7 @@ class InputSystem : public EngineSystem {
   float horizontal = 0, vertical = 0;
   float smoothing = 3;
   int screenWidth = 1920, screenHeight = 1080;
+  bool cursorLocked = false;
   std::vector<std::string> reportedAxes;
 
   PointerState* FindPointer(int id);

@@ -45,7 +45,22 @@ bool GameWindow::PumpEvents() {
     }
   }
   Input::SetScreenSize(window_->width(), window_->height());
+  SyncMouseCapture();
   return open;
+}
+
+void GameWindow::SyncMouseCapture() {
+  // The game asks for the capture through Input; the window hides the cursor
+  // and keeps it inside while captured.
+  bool wanted = Input::cursorLocked();
+  if (wanted == captured_) return;
+  captured_ = wanted;
+  if (SDL_SetRelativeMouseMode(wanted ? SDL_TRUE : SDL_FALSE) != 0) {
+    // Some displays cannot warp the pointer: the motion still arrives, only
+    // the cursor stays visible.
+    SDL_SetWindowGrab(window_->sdl(), wanted ? SDL_TRUE : SDL_FALSE);
+    SDL_ShowCursor(wanted ? SDL_DISABLE : SDL_ENABLE);
+  }
 }
 
 void GameWindow::Render(World& world) {

@@ -54,6 +54,7 @@ class GameWindow {
 
  private:
   GameWindow() = default;
+  void SyncMouseCapture();
   std::unique_ptr<Window> window_;
   SceneRenderer scene_;
   UiRenderer ui_;
@@ -62,6 +63,7 @@ class GameWindow {
   InputSink* sink_ = nullptr;
   CameraView view_;
   uint64_t lastFrame_ = 0, lastPresent_ = 0;
+  bool captured_ = false;  // the mouse is captured (relative mode) for looking around
 };
 
 }  // namespace engine::render

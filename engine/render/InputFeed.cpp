@@ -57,7 +57,10 @@ void EngineInputFeed::OnWheel(const Vector2& delta) { Input::FeedScroll(delta); 
 void EngineInputFeed::OnTextInput(const std::string& utf8) { Input::FeedText(utf8); }
 
 void EngineInputFeed::OnFocus(bool focused) {
-  if (!focused) Input::ReleaseAll();
+  if (focused) return;
+  // Another window has the keyboard and mouse: nothing stays held or captured.
+  Input::ReleaseAll();
+  Input::SetCursorLocked(false);
 }
 
 }  // namespace engine::render

@@ -40,19 +40,37 @@ void Joystick::Follow(Vector2 screen) {
   Vector2 local = b->ScreenToLocal(screen) - r.center();
   float radius = std::min(r.width, r.height) * 0.5f;
   if (radius <= 0) return;
-  Vector2 v = local / radius;
+  Apply(local / radius);
+}
+
+void Joystick::Apply(Vector2 v) {
   if (axisOptions == JoystickAxis::Horizontal) v.y = 0;
   if (axisOptions == JoystickAxis::Vertical) v.x = 0;
   float len = glm::length(v);
   if (len <= deadZone || len <= 0) v = {0, 0};
   else if (len > 1) v /= len;
   input_ = v;
+  RectTransform* b = Background();
+  Rect r = b ? b->rect() : Rect{};
+  float radius = std::min(r.width, r.height) * 0.5f;
   if (RectTransform* h = handle.get()) h->anchoredPosition = input_ * radius * handleRange;
+}
+
+void Joystick::SetKeyDirection(Vector2 direction) {
+  if (pointerId_ != kNoPointer) return;  // a finger on it wins
+  bool held = direction.x != 0 || direction.y != 0;
+  if (held) {
+    Apply(direction);
+  } else if (keyHeld_) {
+    Reset();
+  }
+  keyHeld_ = held;
 }
 
 void Joystick::Reset() {
   input_ = {0, 0};
   pointerId_ = kNoPointer;
+  keyHeld_ = false;
   if (RectTransform* h = handle.get()) h->anchoredPosition = {0, 0};
 }
 

@@ -3,7 +3,7 @@
 // background and every movement of that pointer set the direction from the
 // background's centre, one unit at its edge: Direction() is in -1..1 on each
 // axis, its length at most 1, zero inside the dead zone. Releasing the pointer
-// (or hiding the joystick) returns it to zero.
+// (or hiding the joystick) returns it to zero. Direction keys can hold it too.
 
 #include "engine/Component.h"
 #include "engine/ui/EventData.h"
@@ -36,6 +36,10 @@ class Joystick : public Component,
   float RadiusPixels() const;
   Vector2 CenterPixels() const;
 
+  // Direction keys held on a desktop (each component in -1..1): the joystick
+  // and its handle take them while no pointer holds it. Zero releases it.
+  void SetKeyDirection(Vector2 direction);
+
   void OnPointerDown(PointerEventData& data) override;
   void OnDrag(PointerEventData& data) override;
   void OnPointerUp(PointerEventData& data) override;
@@ -45,9 +49,11 @@ class Joystick : public Component,
   static constexpr int kNoPointer = -1000;
   RectTransform* Background() const;
   void Follow(Vector2 screen);
+  void Apply(Vector2 direction);
   void Reset();
   Vector2 input_{0, 0};
   int pointerId_ = kNoPointer;
+  bool keyHeld_ = false;
 };
 
 }  // namespace engine

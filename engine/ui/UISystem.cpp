@@ -216,14 +216,14 @@ void UISystem::BeginFrame() {
         if (d && d->pressed) {
           // A second down without an up: the first press ends where it is.
           ProcessDrag(*d);
-          Release(*d);
+          Release(*d, Raycast(d->position));
         }
         auto data = std::make_shared<PointerEventData>();
         data->pointerId = e.pointerId;
         data->position = e.position;
         pointers_[e.pointerId] = data;
         undeliveredMove_[e.pointerId] = false;
-        Press(*data);
+        Press(*data, Raycast(data->position));
         break;
       }
       case PointerPhase::Move:
@@ -242,7 +242,7 @@ void UISystem::BeginFrame() {
           }
           auto keep = it->second;
           ProcessDrag(*keep);
-          Release(*keep);
+          Release(*keep, Raycast(keep->position));
           keep->delta = {0, 0};
           pointers_.erase(e.pointerId);
           undeliveredMove_.erase(e.pointerId);
@@ -259,7 +259,38 @@ void UISystem::BeginFrame() {
   if (scroll.x != 0 || scroll.y != 0) Scroll(Input::mousePosition(), scroll);
 }
 
-void UISystem::Press(PointerEventData& d) {
+void UISystem::PressWidget(int pointerId, GameObject* widget, bool dragAtOnce) {
+  if (!Alive(widget)) return;
+  if (PointerData(pointerId)) ReleaseWidgetPointer(pointerId);
+  auto data = std::make_shared<PointerEventData>();
+  data->pointerId = pointerId;
+  auto* r = widget->GetComponent<RectTransform>();
+  data->position = r ? r->ScreenCenter() : Vector2(0, 0);
+  pointers_[pointerId] = data;
+  undeliveredMove_[pointerId] = false;
+  Press(*data, widget);
+  if (dragAtOnce) data->useDragThreshold = false;
+}
+
+void UISystem::DragWidgetPointer(int pointerId, Vector2 delta) {
+  auto d = PointerData(pointerId);
+  if (!d || !d->pressed || (delta.x == 0 && delta.y == 0)) return;
+  d->delta += delta;
+  d->position += delta;
+  undeliveredMove_[pointerId] = true;
+  ProcessDrag(*d);
+}
+
+void UISystem::ReleaseWidgetPointer(int pointerId) {
+  auto d = PointerData(pointerId);
+  if (!d) return;
+  if (d->pressed) Release(*d, d->rawPointerPress.get());
+  d->delta = {0, 0};
+  pointers_.erase(pointerId);
+  undeliveredMove_.erase(pointerId);
+}
+
+void UISystem::Press(PointerEventData& d, GameObject* hit) {
   d.pressed = true;
   d.pressPosition = d.position;
   d.eligibleForClick = true;
@@ -269,7 +300,6 @@ void UISystem::Press(PointerEventData& d) {
   d.clickTime = World::Current()->unscaledTime();
   d.clickCount = 1;
 
-  GameObject* hit = Raycast(d.position);
   d.pointerEnter = hit;
   if (GetEventHandler<ISelectHandler>(hit) != selected_.get()) SetSelectedGameObject(nullptr);
 
@@ -309,8 +339,7 @@ void UISystem::ProcessDrag(PointerEventData& d) {
   Execute<IDragHandler>(drag, "OnDrag", [&](IDragHandler& h) { h.OnDrag(d); });
 }
 
-void UISystem::Release(PointerEventData& d) {
-  GameObject* hit = Raycast(d.position);
+void UISystem::Release(PointerEventData& d, GameObject* hit) {
   GameObject* press = d.pointerPress.get();
   if (press) Execute<IPointerUpHandler>(press, "OnPointerUp", [&](IPointerUpHandler& h) { h.OnPointerUp(d); });
   GameObject* clickHandler = GetEventHandler<IPointerClickHandler>(hit);

@@ -64,6 +64,17 @@ class UISystem : public EngineSystem {
   // The live data of a pressed pointer, or null.
   std::shared_ptr<PointerEventData> PointerData(int pointerId) const;
 
+  // Presses that come from something other than a pointer on the screen (a key
+  // held for a widget, the captured mouse dragging the look zone): the widget
+  // gets what a finger on its centre would give it, without hit-testing, and
+  // the press is listed under pointerId like any other (ids from -100 down are
+  // free for this). With dragAtOnce the first movement already drags.
+  void PressWidget(int pointerId, GameObject* widget, bool dragAtOnce = false);
+  // Moves such a press by delta pixels this frame and delivers the drag at once.
+  void DragWidgetPointer(int pointerId, Vector2 delta);
+  // Lifts it: up, the click when it is still on its widget, the end of its drag.
+  void ReleaseWidgetPointer(int pointerId);
+
   // Lays out every layout root whose inputs changed since its last pass (also
   // done once per frame, after LateUpdate).
   void RebuildLayouts();
@@ -89,8 +100,9 @@ class UISystem : public EngineSystem {
   };
   void Walk(GameObject* object, Canvas* canvas, WalkState state, std::vector<Entry>& out) const;
   std::vector<Entry> OrderedGraphics() const;
-  void Press(PointerEventData& data);
-  void Release(PointerEventData& data);
+  // hit: what the pointer is on (the raycast under it, or the widget a key presses).
+  void Press(PointerEventData& data, GameObject* hit);
+  void Release(PointerEventData& data, GameObject* hit);
   void ProcessDrag(PointerEventData& data);
   void Scroll(Vector2 position, Vector2 delta);
 

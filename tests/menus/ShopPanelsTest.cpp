@@ -251,7 +251,8 @@ TEST_F(ShopPanelsTest, PromoCodesAreTrimmedCaseBlindAndRedeemedOnce) {
     EXPECT_EQ(cash(), s.cash);
     EXPECT_EQ(Result()->text, s.redeemed ? "PROMO ACTIVE!" : "PROMO NOT ACTIVE.");
     EXPECT_EQ(Result()->color, s.redeemed ? engine::Color(0, 1, 0, 1) : engine::Color(1, 0, 0, 1));
-    EXPECT_EQ(Find("Promo/Input")->GetComponent<engine::InputField>()->text(), s.typed);  // not cleared
+    // An accepted code leaves the field; a refused one stays to be corrected.
+    EXPECT_EQ(Find("Promo/Input")->GetComponent<engine::InputField>()->text(), s.redeemed ? "" : s.typed);
   }
   ASSERT_TRUE(data().promoList);
   EXPECT_TRUE((*data().promoList)[0].isActive);
