@@ -16,9 +16,10 @@ struct SpawnPlans;  // what spawning worked out about a document's nodes (the Wo
 
 struct TemplateDoc {
   std::string path;
-  Json root;  // the root object node
+  Json root;  // the root object node; not changed once the document has been spawned
   // Filled by the first spawn of the document and kept with it, so later
-  // spawns of the same template do not read its nodes by name again.
+  // spawns of the same template do not read its nodes by name again (it
+  // points into root).
   mutable std::shared_ptr<SpawnPlans> spawnPlans;
 };
 

@@ -112,20 +112,23 @@ AudioClip::Tone ValidTone(const Json& j) {
 }  // namespace
 
 AudioClip::AudioClip(std::string name, std::vector<float> samples)
-    : name_(std::move(name)), sampleCount_(samples.size()), samples_(std::move(samples)) {
-  std::call_once(rendered_, [] {});
-}
+    : name_(std::move(name)), sampleCount_(samples.size()), samples_(std::move(samples)) {}
 
 AudioClip::AudioClip(std::string name, std::vector<Tone> tones) : name_(std::move(name)), tones_(std::move(tones)) {
   for (const Tone& t : tones_) sampleCount_ += SampleCount(t);
+  samples_.reserve(sampleCount_);
 }
 
 const std::vector<float>& AudioClip::data() const {
-  std::call_once(rendered_, [this] {
-    samples_.reserve(sampleCount_);
-    for (const Tone& t : tones_) Synthesise(t, samples_);
-  });
+  SamplesUpTo(sampleCount_);
   return samples_;
+}
+
+const float* AudioClip::SamplesUpTo(size_t count) const {
+  std::lock_guard lock(synthesis_);
+  while (samples_.size() < std::min(count, sampleCount_) && tonesMade_ < tones_.size())
+    Synthesise(tones_[tonesMade_++], samples_);
+  return samples_.data();
 }
 
 bool AudioClip::Validate(const Tone& t, std::string* error) {

@@ -34,13 +34,17 @@ class AudioClip {
 
   // A clip of ready samples.
   AudioClip(std::string name, std::vector<float> samples);
-  // A clip of valid tones (see Validate), synthesised when its samples are first
-  // needed: a clip that is loaded but never heard costs no synthesis.
+  // A clip of valid tones (see Validate), synthesised tone by tone as its
+  // samples are first needed: a clip that is loaded but never heard costs no
+  // synthesis, and a long tune starts at once.
   AudioClip(std::string name, std::vector<Tone> tones);
 
   const std::string& name() const { return name_; }
-  // The samples; the first call synthesises them (any thread).
+  // All the samples (any thread).
   const std::vector<float>& data() const;
+  // The samples with at least the first `count` of them made (any thread);
+  // the pointer stays the same while the clip lives.
+  const float* SamplesUpTo(size_t count) const;
   size_t samples() const { return sampleCount_; }
   int frequency() const { return kSampleRate; }
   float length() const { return static_cast<float>(sampleCount_) / kSampleRate; }
@@ -63,9 +67,10 @@ class AudioClip {
  private:
   std::string name_;
   size_t sampleCount_ = 0;
-  std::vector<Tone> tones_;  // what is still to synthesise
-  mutable std::once_flag rendered_;
-  mutable std::vector<float> samples_;
+  std::vector<Tone> tones_;
+  mutable std::mutex synthesis_;
+  mutable size_t tonesMade_ = 0;       // tones_ before this one are in samples_
+  mutable std::vector<float> samples_;  // reserved whole, so it never moves
 };
 
 using AudioClipPtr = std::shared_ptr<AudioClip>;

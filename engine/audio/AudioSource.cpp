@@ -90,7 +90,8 @@ void AudioSource::MixInto(float* out, size_t frames) {
   // Silent, only the positions move: the samples are not even synthesised.
   if (active_ && playing_) {
     const size_t length = playing_->samples();
-    const float* data = audible ? playing_->data().data() : nullptr;
+    // Everything before the position was made when it played (a loop wraps to 0).
+    const float* data = audible ? playing_->SamplesUpTo(position_ + frames) : nullptr;
     size_t done = 0;
     while (done < frames && active_) {
       if (position_ >= length) {
@@ -115,7 +116,7 @@ void AudioSource::MixInto(float* out, size_t frames) {
     const size_t length = v.clip->samples();
     size_t n = std::min(frames, length - std::min(v.position, length));
     if (audible) {
-      const float* data = v.clip->data().data();
+      const float* data = v.clip->SamplesUpTo(v.position + n);
       const float g = gain * v.scale;
       for (size_t i = 0; i < n; ++i) out[i] += data[v.position + i] * g;
     }

@@ -148,7 +148,10 @@ class PhysicsSystem : public EngineSystem {
   long builtFrame_ = -1;
 
   std::vector<Pair> pairs_;  // contacts of the last step, in discovery order
-  std::vector<int> scratch_;
+  // Scratch of one step, kept so a step allocates nothing in the usual case.
+  std::vector<int> scratch_, pairScratch_;
+  std::vector<Pair> currentPairs_;
+  std::vector<std::uint64_t> nowKeys_, wasKeys_;
 };
 
 }  // namespace engine

@@ -273,7 +273,7 @@ void PhysicsSystem::ResolveBodies() {
 
 void PhysicsSystem::FindPairs(std::vector<Pair>& out) {
   out.clear();
-  std::vector<int> near;
+  std::vector<int>& near = pairScratch_;
   for (int i = 0; i < static_cast<int>(entries_.size()); ++i) {
     const Entry& e = entries_[static_cast<size_t>(i)];
     if (!e.body) continue;
@@ -313,8 +313,10 @@ void PhysicsSystem::Deliver(Collider& self, Collider& other, bool enter) {
 }
 
 void PhysicsSystem::Dispatch(const std::vector<Pair>& current) {
-  std::vector<std::uint64_t> nowKeys, wasKeys;
-  nowKeys.reserve(current.size());
+  std::vector<std::uint64_t>& nowKeys = nowKeys_;
+  std::vector<std::uint64_t>& wasKeys = wasKeys_;
+  nowKeys.clear();
+  wasKeys.clear();
   for (auto& p : current) nowKeys.push_back(p.key);
   std::sort(nowKeys.begin(), nowKeys.end());
   for (auto& p : pairs_) wasKeys.push_back(p.key);
@@ -350,9 +352,8 @@ void PhysicsSystem::FixedStep() {
   IntegrateBodies();
   Build();
   ResolveBodies();
-  std::vector<Pair> current;
-  FindPairs(current);
-  Dispatch(current);
+  FindPairs(currentPairs_);
+  Dispatch(currentPairs_);
   // Handlers may have moved, added or removed colliders.
   dirty_ = true;
 }

@@ -391,7 +391,7 @@ void CollectLayoutRoots(GameObject* o, std::vector<RectTransform*>& out) {
 void UISystem::RebuildLayouts() {
   // A layout whose inputs hash as they did after its last pass is left as it
   // is: laying it out again would give the same rectangles.
-  std::unordered_map<const GameObject*, std::uint64_t> done;
+  laidOutNext_.clear();
   for (Canvas* c : SortedCanvases()) {
     if (!c->isRootCanvas()) continue;
     RectTransform* root = c->rectTransform();
@@ -399,17 +399,19 @@ void UISystem::RebuildLayouts() {
     layoutRoots_.clear();
     CollectLayoutRoots(root->gameObject(), layoutRoots_);
     for (RectTransform* r : layoutRoots_) {
+      const GameObject* o = r->gameObject();
       std::uint64_t inputs = LayoutRebuilder::Fingerprint(r);
-      auto last = laidOut_.find(r->gameObject());
-      if (last == laidOut_.end() || last->second != inputs) {
+      auto last = std::lower_bound(laidOut_.begin(), laidOut_.end(), std::pair{o, std::uint64_t{0}});
+      if (last == laidOut_.end() || last->first != o || last->second != inputs) {
         LayoutRebuilder::ForceRebuildLayoutImmediate(r);
         inputs = LayoutRebuilder::Fingerprint(r);
       }
-      done[r->gameObject()] = inputs;
+      laidOutNext_.emplace_back(o, inputs);
     }
   }
   layoutRoots_.clear();
-  laidOut_.swap(done);
+  std::sort(laidOutNext_.begin(), laidOutNext_.end());
+  laidOut_.swap(laidOutNext_);
 }
 
 void UISystem::LateUpdate() { RebuildLayouts(); }

@@ -13,7 +13,7 @@
 
 #include <cstdint>
 #include <map>
-#include <unordered_map>
+#include <utility>
 #include <memory>
 #include <vector>
 
@@ -107,8 +107,8 @@ class UISystem : public EngineSystem {
   void Scroll(Vector2 position, Vector2 delta);
 
   std::vector<Ref<Canvas>> canvases_;
-  // Each layout root's inputs after its last pass (see RebuildLayouts).
-  std::unordered_map<const GameObject*, std::uint64_t> laidOut_;
+  // Each layout root's inputs after its last pass, by object (see RebuildLayouts).
+  std::vector<std::pair<const GameObject*, std::uint64_t>> laidOut_, laidOutNext_;
   std::vector<RectTransform*> layoutRoots_;  // scratch
   long registrations_ = 0;
   std::map<int, std::shared_ptr<PointerEventData>> pointers_;

@@ -299,6 +299,17 @@ TEST_F(AudioTest, ClipsSynthesisedOnFirstUseMatchTheToneByTone) {
   ASSERT_TRUE(clip);
   EXPECT_EQ(clip->samples(), expected.size());  // known before any synthesis
   EXPECT_FLOAT_EQ(clip->length(), 0.13f);
+
+  // Played, the tune is made as far as each block needs, and sounds the same.
+  AudioSource* s = MakeSource(clip);
+  s->Play();
+  for (size_t start = 0; start < expected.size(); start += 800) {
+    world->Step(1.f / 60);
+    std::vector<float> block = audio().lastBlock();
+    block.resize(std::min<size_t>(800, expected.size() - start));
+    EXPECT_TRUE(std::equal(block.begin(), block.end(), expected.begin() + static_cast<std::ptrdiff_t>(start)))
+        << "block from " << start;
+  }
   EXPECT_EQ(clip->data(), expected);
 
   // A bad note anywhere refuses the whole clip, with the first fault found.
