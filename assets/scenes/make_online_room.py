@@ -296,6 +296,9 @@ def chat():
     closed = f"{win}/Closed"
     content = f"{opened}/History/Content"
     party = [call(win, "PartyChat", "Open", True)]
+    # Sending (SEND or Enter) folds the window back, so play goes on with the
+    # view clear and the keys back in the game.
+    send = [call(root, "OpenWorldView", "SendChatMessage"), call(win, "PartyChat", "Open", False)]
 
     def container(name):
         return {"name": name, "components": [
@@ -336,7 +339,7 @@ def chat():
 
     opened_node = fade_popup("Opened", fill(), [
         tabs, history, input_field,
-        button("SendButton", "SEND", [call(root, "OpenWorldView", "SendChatMessage")],
+        button("SendButton", "SEND", send,
                rect((1, 0), (1, 0), (-70, 40), (110, 56)), BLUE, 24)], hidden=True, time=0.15)
     with_group_path(opened_node, opened)
 
@@ -350,7 +353,7 @@ def chat():
                   "openEase": "OutQuad", "openedContainer": opened, "closedContainer": closed,
                   "closeButton": f"{opened}/Tabs/CloseButton",
                   "newMessageAlert": [f"{closed}/Alert", f"{opened}/Tabs/AllTab/Alert"], "hideAlertsOnShow": True,
-                  "onSubmit": [call(root, "OpenWorldView", "SendChatMessage")],
+                  "onSubmit": send,
                   "messageContainer": [f"{content}/World", f"{content}/All"], "messageInput": f"{opened}/Input",
                   "lineTemplate": f"{opened}/History/LineTemplate", "historyMessageCount": 100,
                   "historyRect": f"{opened}/History", "minMaxHeight": [120, 200]}
