@@ -10,13 +10,15 @@ plays in.
 - The hub: ground and walls always; the plaza, decorations and the portals
   (each hops to the world room of its map) under "Hub", which is shown only in
   open-world rooms.
-- The spawn points of the avatars (the character templates "Agents/<name>").
+- The spawn points of the avatars (the character templates "Agents/<name>"),
+  one for every player of a full room.
 - The room display "RoomHUD": player count, ping, leave and start-game
   controls, the fading notice, the microphone switch with its waves, the
   mute-all switch, the voice popup with 32 rows, the reconnecting popup and the
   chat window.
 Run it from anywhere after changing a table.
 """
+import math
 import os
 import sys
 
@@ -41,7 +43,13 @@ CHAT_LIMIT = 200  # characters of one chat line (the receivers cut longer ones)
 VOICE_ROWS = 32
 ROW_HEIGHT = 60
 
-SPAWNS = [[-6, 0, -4], [6, 0, -4], [-6, 0, 4], [6, 0, 4], [0, 0, -8], [0, 0, 8]]
+# One spawn point for each of the 20 players an open-world room holds, on a
+# ring around the plaza, 3.5 m apart: a player starts on one that no other
+# avatar holds.
+SPAWN_COUNT = 20
+SPAWN_RADIUS = 11
+SPAWNS = [[round(SPAWN_RADIUS * math.sin(2 * math.pi * i / SPAWN_COUNT), 3), 0,
+           round(-SPAWN_RADIUS * math.cos(2 * math.pi * i / SPAWN_COUNT), 3)] for i in range(SPAWN_COUNT)]
 PORTALS = [("PortalNorth", [0, 0, 24], 0), ("PortalSouth", [0, 0, -24], 0)]
 
 
