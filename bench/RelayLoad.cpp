@@ -1,13 +1,16 @@
 #include "bench/RelayLoad.h"
 
 #include <enet/enet.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -25,8 +28,8 @@ int64_t NowMicros() {
   return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count();
 }
 
-// A timed call: its arguments end in the sender's index and its send time, so
-// a receiver finds both in the last bytes of what reaches it, relayed or forwarded.
+// A timed state: its values end in the sender's index and its send time, so a
+// receiver finds both in the last bytes of what reaches it, relayed or forwarded.
 constexpr size_t kTailBytes = 1 + 4 + 1 + 8;
 
 bool ReadTail(const uint8_t* data, size_t size, int32_t& sender, int64_t& sentMicros) {
@@ -45,175 +48,306 @@ bool ReadTail(const uint8_t* data, size_t size, int32_t& sender, int64_t& sentMi
 // The first packet a player sends the bare forwarder: its index.
 constexpr uint8_t kIntro = 0xFF;
 
+std::string RoomName(int room) { return "load-" + std::to_string(room); }
+
+std::vector<uint8_t> TimedState(int viewId, int sender, size_t padding) {
+  MessageWriter m(Msg::Serialize);
+  m.U16(1);
+  m.I32(viewId);
+  m.Val(Value(Value::Array{Value(engine::Vector3(1, 2, 3)), Value(engine::Quaternion(1, 0, 0, 0)),
+                           Value(Value::Bytes(padding, 0)), Value(int32_t{sender}), Value(int64_t{NowMicros()})}));
+  return m.Finish();
+}
+
+// The padding that makes a state message stateBytes long (or as short as it gets).
+size_t PaddingFor(int stateBytes) {
+  size_t bare = TimedState(kFirstCreatedViewId, 0, 0).size();
+  return stateBytes > static_cast<int>(bare) ? static_cast<size_t>(stateBytes) - bare : 0;
+}
+
 struct LoadPlayer {
   ENetHost* host = nullptr;
   ENetPeer* peer = nullptr;
   int index = 0;
   int room = 0;
+  int port = 0;
+  bool creator = false;
   bool connected = false;
+  bool lost = false;  // the connection went, or never came
   bool welcomed = false;
+  bool asked = false;  // its create or join went out
   bool joined = false;
-  int64_t nextCallMicros = 0;
+  int viewId = 0;
+  int64_t nextStateMicros = 0;
   std::set<int> heard;  // senders heard while measuring
 
-  ~LoadPlayer() {
+  ~LoadPlayer() { Close(); }
+  void Close() {
     if (peer) enet_peer_disconnect_now(peer, 0);
     if (host) enet_host_destroy(host);
+    host = nullptr;
+    peer = nullptr;
   }
-  void Send(const std::vector<uint8_t>& bytes) { SendPacket(peer, kChannelReliable, bytes); }
+  bool Open(const std::string& address, int toPort) {
+    Close();
+    connected = welcomed = asked = false;
+    port = toPort;
+    ENetAddress a;
+    enet_address_set_host(&a, address.c_str());
+    a.port = static_cast<enet_uint16>(toPort);
+    host = enet_host_create(nullptr, 1, kChannelCount, 0, 0);
+    if (!host) return false;
+    peer = enet_host_connect(host, &a, kChannelCount, kProtocolVersion);
+    if (peer) enet_peer_timeout(peer, 0, 5000, 10000);
+    return peer != nullptr;
+  }
+  void Send(const std::vector<uint8_t>& bytes, uint8_t channel = kChannelReliable) {
+    SendPacket(peer, channel, bytes);
+  }
 };
 
-std::string RoomName(int room) { return "load-" + std::to_string(room); }
+// The rooms of one thread of the load generator, from connection to the end.
+struct LoadThread {
+  const LoadSettings& s;
+  std::vector<std::unique_ptr<LoadPlayer>> players;
+  std::vector<std::atomic<bool>>& roomReady;  // its creator is inside (rooms of this thread only)
+  std::vector<int64_t> delays;
+  int64_t measureFrom = INT64_MAX, measureUntil = 0;
+  size_t padding = 0;
 
-std::vector<uint8_t> TimedCall(int sender) {
-  MessageWriter m(Msg::Rpc);
-  m.I32(1);  // a scene view every room has
-  m.Str("Tick");
-  m.U8(static_cast<uint8_t>(RpcTarget::Others));
-  m.I32(0);
-  m.Val(Value(Value::Array{Value(int32_t{sender}), Value(int64_t{NowMicros()})}));
-  return m.Finish();
-}
+  LoadThread(const LoadSettings& settings, std::vector<std::atomic<bool>>& ready) : s(settings), roomReady(ready) {
+    padding = PaddingFor(s.stateBytes);
+  }
+
+  void Ask(LoadPlayer& p) {
+    if (s.bareForwarder) return;
+    if (p.creator) {
+      RoomOptions o;
+      o.maxPlayers = s.playersPerRoom;
+      MessageWriter m(Msg::CreateRoom);
+      m.Str(RoomName(p.room));
+      m.Str("");
+      Write(m, o);
+      p.Send(m.Finish());
+    } else {
+      MessageWriter m(Msg::JoinRoom);
+      m.Str(RoomName(p.room));
+      p.Send(m.Finish());
+    }
+    p.asked = true;
+  }
+
+  void OnJoined(LoadPlayer& p, Reader& r) {
+    uint8_t op;
+    std::string name, lobby;
+    int32_t actor, master;
+    uint64_t token;
+    RoomOptions options;
+    uint16_t n;
+    if (!(r.U8(op) && r.Str(name, 64) && r.Str(lobby, 64) && r.I32(actor) && r.U64(token) && r.I32(master) &&
+          Read(r, options) && r.U16(n)))
+      return;
+    for (uint16_t i = 0; i < n; ++i) {
+      PlayerWire w;
+      if (!Read(r, w)) return;
+    }
+    int32_t firstBlock = 0;
+    if (!(r.U16(n) && n > 0 && r.I32(firstBlock))) return;
+    p.joined = true;
+    p.viewId = firstBlock;
+    // The player's avatar: a networked object whose state it sends.
+    Creation c;
+    c.viewIds = {firstBlock};
+    c.path = "Load/Avatar";
+    MessageWriter m(Msg::Instantiate);
+    Write(m, c);
+    p.Send(m.Finish());
+    if (p.creator) roomReady[static_cast<size_t>(p.room)] = true;
+  }
+
+  void OnRedirect(LoadPlayer& p, Reader& r) {
+    uint8_t op;
+    std::string host, room;
+    uint16_t port;
+    if (!(r.U8(op) && r.Str(host, 255) && r.U16(port) && r.Str(room, 64))) return;
+    p.Open(host.empty() ? s.host : host, port);
+  }
+
+  void Receive(LoadPlayer& p, ENetEvent& e) {
+    const uint8_t* d = e.packet->data;
+    size_t n = e.packet->dataLength;
+    uint8_t type = n > 1 ? d[1] : 0;
+    int32_t sender;
+    int64_t sent;
+    bool state = type == static_cast<uint8_t>(s.bareForwarder ? Msg::Serialize : Msg::EvSerialize);
+    if (state && ReadTail(d, n, sender, sent)) {
+      int64_t now = NowMicros();
+      if (sent >= measureFrom && now <= measureUntil) {
+        delays.push_back(now - sent);
+        p.heard.insert(sender);
+      }
+      return;
+    }
+    ParsedMessage msg;
+    std::string error;
+    if (!ParseHeader(d, n, msg, error)) return;
+    Reader r(msg.body, msg.bodySize);
+    if (type == static_cast<uint8_t>(Msg::Welcome)) p.welcomed = true;
+    if (type == static_cast<uint8_t>(Msg::JoinedRoom)) OnJoined(p, r);
+    if (type == static_cast<uint8_t>(Msg::Redirect)) OnRedirect(p, r);
+  }
+
+  void ServiceAll() {
+    ENetEvent e;
+    for (auto& p : players) {
+      if (!p->host) continue;
+      while (p->host && enet_host_service(p->host, &e, 0) > 0) {
+        if (e.type == ENET_EVENT_TYPE_CONNECT) {
+          p->connected = true;
+          if (s.bareForwarder) {
+            std::vector<uint8_t> intro = {kIntro, 0, 0, 0, 0};
+            std::memcpy(intro.data() + 1, &p->index, 4);
+            p->Send(intro);
+            p->joined = true;
+            p->viewId = kFirstCreatedViewId;
+          } else {
+            MessageWriter hello(Msg::Hello);
+            hello.Str("1");
+            hello.Str("P" + std::to_string(p->index));
+            hello.Str("");
+            hello.Bool(false);
+            p->Send(hello.Finish());
+          }
+        } else if (e.type == ENET_EVENT_TYPE_DISCONNECT) {
+          p->connected = false;
+          p->lost = true;
+          p->Close();
+        } else if (e.type == ENET_EVENT_TYPE_RECEIVE) {
+          Receive(*p, e);
+          enet_packet_destroy(e.packet);
+        }
+      }
+      if (p->host) enet_host_flush(p->host);
+    }
+  }
+
+  bool AllJoined() const {
+    return std::all_of(players.begin(), players.end(), [](auto& p) { return p->joined || p->lost; });
+  }
+
+  void SetUp(int64_t deadline) {
+    while (!AllJoined() && NowMicros() < deadline) {
+      ServiceAll();
+      for (auto& p : players) {
+        bool mayAsk = p->creator || roomReady[static_cast<size_t>(p->room)];
+        if (p->welcomed && !p->asked && !p->joined && mayAsk) Ask(*p);
+      }
+    }
+  }
+
+  void Run(int64_t start, int64_t until) {
+    const int64_t period = static_cast<int64_t>(1e6 / s.statesPerSecond);
+    const int total = s.rooms * s.playersPerRoom;
+    for (auto& p : players) p->nextStateMicros = start + period * p->index / std::max(1, total);
+    while (NowMicros() < until) {
+      int64_t now = NowMicros();
+      for (auto& p : players) {
+        if (!p->joined || !p->connected || now < p->nextStateMicros) continue;
+        p->nextStateMicros += period;
+        p->Send(TimedState(p->viewId, p->index, padding), kChannelState);
+      }
+      ServiceAll();
+    }
+  }
+};
 
 }  // namespace
 
 LoadResult RunLoad(const LoadSettings& s) {
   LoadResult result;
-  if (!EnsureEnet()) return result;
-  const int total = s.rooms * s.playersPerRoom;
-  std::vector<std::unique_ptr<LoadPlayer>> players;
-  ENetAddress address;
-  enet_address_set_host(&address, s.host.c_str());
-  address.port = static_cast<enet_uint16>(s.port);
-  for (int i = 0; i < total; ++i) {
+  result.players = s.rooms * s.playersPerRoom;
+  if (!EnsureEnet() || s.ports.empty()) return result;
+  // One socket a player: the limit of open files may need to rise.
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+  }
+  const int threadCount = std::clamp(s.threads, 1, std::max(1, s.rooms));
+  std::vector<std::atomic<bool>> roomReady(static_cast<size_t>(s.rooms));
+  std::vector<std::unique_ptr<LoadThread>> parts;
+  for (int t = 0; t < threadCount; ++t) parts.push_back(std::make_unique<LoadThread>(s, roomReady));
+  for (int i = 0; i < result.players; ++i) {
     auto p = std::make_unique<LoadPlayer>();
     p->index = i;
     p->room = i / s.playersPerRoom;
-    p->host = enet_host_create(nullptr, 1, kChannelCount, 0, 0);
-    if (!p->host) return result;
-    p->peer = enet_host_connect(p->host, &address, kChannelCount, kProtocolVersion);
-    players.push_back(std::move(p));
+    p->creator = i % s.playersPerRoom == 0;
+    int port = s.ports[static_cast<size_t>(p->room) % s.ports.size()];
+    if (!p->Open(s.host, port)) p->lost = true;
+    parts[static_cast<size_t>(p->room % threadCount)]->players.push_back(std::move(p));
   }
 
-  std::vector<int64_t> delays;
-  int64_t measureFrom = 0, measureUntil = 0;
-  auto serviceAll = [&] {
-    ENetEvent e;
-    for (auto& p : players) {
-      while (enet_host_service(p->host, &e, 0) > 0) {
-        if (e.type == ENET_EVENT_TYPE_CONNECT) p->connected = true;
-        if (e.type == ENET_EVENT_TYPE_DISCONNECT) p->connected = p->joined = false;
-        if (e.type != ENET_EVENT_TYPE_RECEIVE) continue;
-        const uint8_t* d = e.packet->data;
-        size_t n = e.packet->dataLength;
-        uint8_t type = n > 1 ? d[1] : 0;
-        int32_t sender;
-        int64_t sent;
-        if (type == static_cast<uint8_t>(Msg::Welcome)) p->welcomed = true;
-        if (type == static_cast<uint8_t>(Msg::JoinedRoom)) p->joined = true;
-        bool call = type == static_cast<uint8_t>(s.bareForwarder ? Msg::Rpc : Msg::EvRpc);
-        if (call && ReadTail(d, n, sender, sent)) {
-          int64_t now = NowMicros();
-          if (sent >= measureFrom && now <= measureUntil) {
-            delays.push_back(now - sent);
-            p->heard.insert(sender);
-          }
-        }
-        enet_packet_destroy(e.packet);
-      }
-      enet_host_flush(p->host);
-    }
-  };
-  auto serviceUntil = [&](auto done, double seconds) {
-    auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
-    while (!done() && Clock::now() < deadline) serviceAll();
-    return done();
-  };
-  auto all = [&](auto pred) {
-    return [&players, pred] { return std::all_of(players.begin(), players.end(), [&](auto& p) { return pred(*p); }); };
-  };
-
-  if (!serviceUntil(all([](LoadPlayer& p) { return p.connected; }), 20)) return result;
-  if (s.bareForwarder) {
-    for (auto& p : players) {
-      std::vector<uint8_t> intro = {kIntro, 0, 0, 0, 0};
-      std::memcpy(intro.data() + 1, &p->index, 4);
-      p->Send(intro);
-      p->joined = true;
-    }
-  } else {
-    for (auto& p : players) {
-      MessageWriter hello(Msg::Hello);
-      hello.Str("1");
-      hello.Str("P" + std::to_string(p->index));
-      hello.Str("");
-      hello.Bool(false);
-      p->Send(hello.Finish());
-    }
-    if (!serviceUntil(all([](LoadPlayer& p) { return p.welcomed; }), 20)) return result;
-    RoomOptions o;
-    o.maxPlayers = s.playersPerRoom;
-    for (auto& p : players) {
-      if (p->index % s.playersPerRoom != 0) continue;
-      MessageWriter m(Msg::CreateRoom);
-      m.Str(RoomName(p->room));
-      m.Str("");
-      Write(m, o);
-      p->Send(m.Finish());
-    }
-    auto creatorsIn = [&] {
-      for (auto& p : players)
-        if (p->index % s.playersPerRoom == 0 && !p->joined) return false;
-      return true;
-    };
-    if (!serviceUntil(creatorsIn, 20)) return result;
-    for (auto& p : players) {
-      if (p->index % s.playersPerRoom == 0) continue;
-      MessageWriter m(Msg::JoinRoom);
-      m.Str(RoomName(p->room));
-      p->Send(m.Finish());
-    }
-    if (!serviceUntil(all([](LoadPlayer& p) { return p.joined; }), 20)) return result;
+  std::atomic<int> ready{0};
+  std::atomic<int64_t> start{0};
+  std::vector<std::thread> threads;
+  const int64_t setUpUntil = NowMicros() + static_cast<int64_t>(s.setUpSeconds * 1e6);
+  for (auto& part : parts) {
+    threads.emplace_back([&, t = part.get()] {
+      t->SetUp(setUpUntil);
+      ++ready;
+      // Everyone keeps its connections alive until all are set up.
+      while (start.load() == 0) t->ServiceAll();
+      int64_t from = start.load();
+      t->measureFrom = from + static_cast<int64_t>(s.warmUpSeconds * 1e6);
+      t->measureUntil = t->measureFrom + static_cast<int64_t>(s.measureSeconds * 1e6);
+      t->Run(from, t->measureUntil);
+    });
   }
-
-  // The calls, each player on its own schedule spread over the first period.
-  const int64_t period = static_cast<int64_t>(1e6 / s.callsPerSecond);
-  int64_t start = NowMicros();
-  for (auto& p : players) p->nextCallMicros = start + period * p->index / std::max(1, total);
-  measureFrom = start + static_cast<int64_t>(s.warmUpSeconds * 1e6);
-  measureUntil = measureFrom + static_cast<int64_t>(s.measureSeconds * 1e6);
-  while (NowMicros() < measureUntil) {
-    int64_t now = NowMicros();
-    for (auto& p : players) {
-      if (now < p->nextCallMicros) continue;
-      p->nextCallMicros += period;
-      p->Send(TimedCall(p->index));
-    }
-    serviceAll();
-  }
+  while (ready.load() < threadCount) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  start = NowMicros();
+  for (auto& t : threads) t.join();
 
   // A player is held when every other player of its room heard it.
+  std::vector<int64_t> delays;
   std::map<int, int> heardBy;
-  for (auto& p : players) {
-    for (int sender : p->heard) {
-      if (sender / s.playersPerRoom == p->room && sender != p->index) ++heardBy[sender];
+  std::map<int, int> roomsOnPort;
+  for (auto& part : parts) {
+    delays.insert(delays.end(), part->delays.begin(), part->delays.end());
+    for (auto& p : part->players) {
+      if (p->lost) ++result.timedOut;
+      if (p->creator && p->joined) ++roomsOnPort[p->port];
+      for (int sender : p->heard) {
+        if (sender / s.playersPerRoom == p->room && sender != p->index) ++heardBy[sender];
+      }
     }
   }
+  for (auto& [port, n] : roomsOnPort) result.roomsPerPort.push_back(n);
   for (auto& [sender, count] : heardBy) {
     if (count == s.playersPerRoom - 1) ++result.playersHeld;
   }
-  result.callsHeard = static_cast<long long>(delays.size());
+  result.statesHeard = static_cast<long long>(delays.size());
+  result.deliveredPerSecond = static_cast<double>(delays.size()) / s.measureSeconds;
   if (!delays.empty()) {
+    std::sort(delays.begin(), delays.end());
     auto at = [&](double q) {
       size_t k = std::min(delays.size() - 1, static_cast<size_t>(q * static_cast<double>(delays.size())));
-      std::nth_element(delays.begin(), delays.begin() + static_cast<long>(k), delays.end());
       return static_cast<double>(delays[k]) / 1000.0;
     };
     result.p50Ms = at(0.5);
     result.p99Ms = at(0.99);
-    result.maxMs = static_cast<double>(*std::max_element(delays.begin(), delays.end())) / 1000.0;
+    result.p999Ms = at(0.999);
+    result.maxMs = static_cast<double>(delays.back()) / 1000.0;
   }
   return result;
+}
+
+std::string Describe(const LoadResult& r) {
+  char line[256];
+  std::snprintf(line, sizeof line,
+                "%5d players, %5d held, %8.0f delivered states/s, p50 %6.2f ms, p99 %6.2f ms, p99.9 %6.2f ms, "
+                "%4d timed out",
+                r.players, r.playersHeld, r.deliveredPerSecond, r.p50Ms, r.p99Ms, r.p999Ms, r.timedOut);
+  return line;
 }
 
 // ---------------------------------------------------------------- the baseline
@@ -221,6 +355,7 @@ LoadResult RunLoad(const LoadSettings& s) {
 struct BareForwarder::State {
   ENetHost* host = nullptr;
   std::atomic<bool> stop{false};
+  std::atomic<uint64_t> datagrams{0};
   std::thread thread;
   std::map<int, ENetPeer*> byIndex;
 };
@@ -256,11 +391,12 @@ BareForwarder::BareForwarder(int playersPerRoom) : state_(new State) {
             auto it = st->byIndex.find(i);
             if (i != sender && it != st->byIndex.end()) to.push_back(it->second);
           }
-          SendPacketToMany(to, kChannelReliable, std::vector<uint8_t>(d, d + n));
+          SendPacketToMany(to, e.channelID, std::vector<uint8_t>(d, d + n));
         }
         enet_packet_destroy(e.packet);
       }
       enet_host_flush(st->host);
+      st->datagrams = st->host->totalSentPackets;
     }
   });
 }
@@ -270,6 +406,8 @@ BareForwarder::~BareForwarder() {
   if (state_->host) enet_host_destroy(state_->host);
   delete state_;
 }
+
+uint64_t BareForwarder::sentDatagrams() const { return state_->datagrams.load(); }
 
 void BareForwarder::Stop() {
   state_->stop = true;

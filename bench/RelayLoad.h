@@ -1,9 +1,12 @@
 #pragma once
 // A load generator for the relay: rooms of players, each player a bare wire
-// connection that greets the server, meets the others of its room and sends a
-// timed remote call to them at a set rate. It reports the players the server
-// held (in their rooms and heard by every other player of the room) and the
-// delay of the calls from sender to receiver.
+// connection that greets the server, meets the others of its room (following
+// the server's redirects to the worker or node that hosts the room), makes one
+// networked object and sends its observed state to the others at a set rate,
+// as the game's avatars do. It reports the players the server held (in their
+// room and heard by every other player of it), the delivered states per
+// second, the delay of the states from sender to receiver and the connections
+// that timed out.
 //
 // The target is a relay server on the loopback, or a bare forwarder that
 // passes every packet to the other players of its room with no checks at all:
@@ -17,34 +20,46 @@ namespace relay_load {
 
 struct LoadSettings {
   std::string host = "127.0.0.1";
-  int port = 0;               // the target's port
+  std::vector<int> ports;      // where players enter: player i uses ports[room % size]
   bool bareForwarder = false;  // the target forwards packets as they come (no greeting, no rooms)
   int rooms = 1;
   int playersPerRoom = 20;
-  double callsPerSecond = 10;  // each player's rate
+  double statesPerSecond = 10;  // each player's rate
+  int stateBytes = 77;          // one state message as it leaves the player
   double warmUpSeconds = 1;
   double measureSeconds = 2;
+  double setUpSeconds = 30;  // at most, for connecting and meeting in the rooms
+  int threads = 4;           // of the load generator itself
 };
 
 struct LoadResult {
-  int playersHeld = 0;       // players in their room that every other player of it heard
-  long long callsHeard = 0;  // deliveries measured
+  int players = 0;
+  int playersHeld = 0;    // players in their room that every other player of it heard
+  int timedOut = 0;       // connections lost, or never made, before the end
+  long long statesHeard = 0;  // deliveries measured
+  double deliveredPerSecond = 0;
   double p50Ms = 0;
   double p99Ms = 0;
+  double p999Ms = 0;
   double maxMs = 0;
+  std::vector<int> roomsPerPort;  // where the rooms ended up (after redirects)
 };
 
-// Runs the load against the target (which runs in another thread or process).
+// Runs the load against the target (which runs in other threads or processes).
 LoadResult RunLoad(const LoadSettings& settings);
 
+// One line: players, held, delivered/s, p50/p99/p99.9 and timed-out connections.
+std::string Describe(const LoadResult& r);
+
 // The baseline target: an ENet host that forwards each packet to the other
-// peers of the sender's room (peers grouped by arrival, playersPerRoom each),
-// stepped in its own thread until Stop.
+// peers of the sender's room (peers grouped by their introduction,
+// playersPerRoom each), stepped in its own thread until Stop.
 class BareForwarder {
  public:
   explicit BareForwarder(int playersPerRoom);
   ~BareForwarder();
   int port() const { return port_; }
+  uint64_t sentDatagrams() const;
   void Stop();
 
  private:

@@ -1,5 +1,5 @@
-// The multiplayer service: rooms of 20 players calling each other at 10 Hz
-// through a relay server in its own thread (players held, call delay) beside
+// The multiplayer service: rooms of 20 players sending their state at 10 Hz
+// through the relay (players held, delivered states, delay, datagrams) beside
 // a bare forwarder as the baseline; a relay server passing bursts of remote
 // calls among 20 clients of one room; one client's frame step with 20
 // observed objects.
@@ -152,49 +152,90 @@ void BM_ClientStepWith20Observed(benchmark::State& state) {
 }
 BENCHMARK(BM_ClientStepWith20Observed)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-// Rooms of 20 players, each calling the others at 10 Hz, against the relay
-// server with its default limits (bare:0) and against a bare forwarder
-// (bare:1, the baseline: the same packets passed on without any checks). The
-// delay the relay adds is its p99 beside the forwarder's.
-void BM_RoomsOf20At10Hz(benchmark::State& state) {
-  engine::Log::ClearSinks();
-  relay_load::LoadSettings settings;
-  settings.rooms = static_cast<int>(state.range(0));
-  settings.bareForwarder = state.range(1) != 0;
-  relay_load::LoadResult r;
-  for (auto _ : state) {
-    if (settings.bareForwarder) {
-      relay_load::BareForwarder forwarder(settings.playersPerRoom);
-      settings.port = forwarder.port();
-      r = relay_load::RunLoad(settings);
-    } else {
-      Server server;
-      ServerOptions o;
-      o.host = "127.0.0.1";
-      o.port = 0;
-      server.Start(o);
-      settings.port = server.port();
-      std::atomic<bool> stop{false};
-      std::thread serving([&] {
-        while (!stop) server.Service(1);
-      });
-      r = relay_load::RunLoad(settings);
-      stop = true;
-      serving.join();
-    }
+// A relay server in threads of this process for the load generator: its own
+// workers, or one thread that steps it.
+struct ServedRelay {
+  Server server;
+  std::atomic<bool> stop{false};
+  std::thread serving;
+
+  explicit ServedRelay(ServerOptions o) {
+    o.host = "127.0.0.1";
+    o.port = 0;
+    server.Start(o);
+    serving = std::thread([this] {
+      while (!stop) server.Service(1);
+    });
   }
-  state.counters["players"] = settings.rooms * settings.playersPerRoom;
-  state.counters["players_held"] = r.playersHeld;
+  ~ServedRelay() { Finish(); }
+  void Finish() {
+    stop = true;
+    if (serving.joinable()) serving.join();
+  }
+};
+
+relay_load::LoadSettings RoomsOf20(int rooms) {
+  relay_load::LoadSettings s;
+  s.rooms = rooms;
+  s.threads = std::max(2, static_cast<int>(std::thread::hardware_concurrency()) / 3);
+  s.warmUpSeconds = 1;
+  s.measureSeconds = 3;
+  return s;
+}
+
+void Report(benchmark::State& state, const relay_load::LoadResult& r) {
+  state.counters["players"] = r.players;
+  state.counters["held"] = r.playersHeld;
+  state.counters["timed_out"] = r.timedOut;
+  state.counters["delivered/s"] = r.deliveredPerSecond;
   state.counters["p50_ms"] = r.p50Ms;
   state.counters["p99_ms"] = r.p99Ms;
-  state.counters["calls_heard"] = static_cast<double>(r.callsHeard);
+  state.counters["p99.9_ms"] = r.p999Ms;
 }
-BENCHMARK(BM_RoomsOf20At10Hz)
-    ->ArgsProduct({{1, 10, 25}, {0, 1}})
-    ->ArgNames({"rooms", "bare"})
+
+// The send tick: rooms of 20 sending a 77-byte state at 10 Hz to the 19
+// others, through the relay that hands every state to the transport at once
+// (tick:0, the way it was) and with a send tick of a few milliseconds. The
+// count that matters is datagrams per delivered state.
+void BM_SendTick(benchmark::State& state) {
+  engine::Log::ClearSinks();
+  auto settings = RoomsOf20(static_cast<int>(state.range(0)));
+  relay_load::LoadResult r;
+  double datagrams = 0, relayed = 0;
+  for (auto _ : state) {
+    ServerOptions o;
+    o.sendTickMs = static_cast<int>(state.range(1));
+    ServedRelay relay(o);
+    settings.ports = {relay.server.port()};
+    r = relay_load::RunLoad(settings);
+    relay.Finish();
+    datagrams = static_cast<double>(relay.server.sentDatagrams());
+    relayed = static_cast<double>(relay.server.relayedMessages());
+  }
+  Report(state, r);
+  state.counters["datagrams/state"] = relayed > 0 ? datagrams / relayed : 0;
+}
+BENCHMARK(BM_SendTick)
+    ->ArgsProduct({{25, 50}, {0, 2, 5}})
+    ->ArgNames({"rooms", "tick"})
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+
+// The bare forwarder under the same load: the baseline for the relay's figures.
+void BM_BareForwarder(benchmark::State& state) {
+  engine::Log::ClearSinks();
+  auto settings = RoomsOf20(static_cast<int>(state.range(0)));
+  settings.bareForwarder = true;
+  relay_load::LoadResult r;
+  for (auto _ : state) {
+    relay_load::BareForwarder forwarder(settings.playersPerRoom);
+    settings.ports = {forwarder.port()};
+    r = relay_load::RunLoad(settings);
+  }
+  Report(state, r);
+}
+BENCHMARK(BM_BareForwarder)->Arg(25)->Arg(50)->ArgNames({"rooms"})->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -24,7 +24,7 @@ bool EnsureEnet() {
   return ok;
 }
 
-static ENetPacket* MakePacket(uint8_t channel, const std::vector<uint8_t>& bytes) {
+ENetPacket* MakePacket(uint8_t channel, const std::vector<uint8_t>& bytes) {
   enet_uint32 flags = channel == kChannelReliable ? ENET_PACKET_FLAG_RELIABLE : 0;
   return enet_packet_create(bytes.data(), bytes.size(), flags);
 }

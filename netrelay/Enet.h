@@ -8,6 +8,7 @@
 
 struct _ENetPeer;
 struct _ENetHost;
+struct _ENetPacket;
 
 namespace netrelay {
 
@@ -25,6 +26,8 @@ enum DisconnectReason : uint32_t {
 // Initialises ENet the first time; false (with an error line) when it cannot.
 bool EnsureEnet();
 
+// A packet of finished message bytes: reliable on the reliable channel, unreliable elsewhere.
+_ENetPacket* MakePacket(uint8_t channel, const std::vector<uint8_t>& bytes);
 // Queues a packet to a peer: reliable on the reliable channel, unreliable elsewhere.
 void SendPacket(_ENetPeer* peer, uint8_t channel, const std::vector<uint8_t>& bytes);
 // Sends one packet to many peers (ENet shares the packet).

@@ -3,7 +3,7 @@
 namespace netrelay {
 
 bool IsClientMessage(uint8_t t) { return t >= 1 && t <= static_cast<uint8_t>(Msg::Ping); }
-bool IsServerMessage(uint8_t t) { return t >= 64 && t <= static_cast<uint8_t>(Msg::Pong); }
+bool IsServerMessage(uint8_t t) { return t >= 64 && t <= static_cast<uint8_t>(Msg::Redirect); }
 
 const char* MsgName(uint8_t t) {
   switch (static_cast<Msg>(t)) {
@@ -51,6 +51,7 @@ const char* MsgName(uint8_t t) {
     case Msg::EvVoice: return "EvVoice";
     case Msg::EvLevel: return "EvLevel";
     case Msg::Pong: return "Pong";
+    case Msg::Redirect: return "Redirect";
   }
   return "Unknown";
 }

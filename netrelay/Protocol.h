@@ -17,7 +17,7 @@
 
 namespace netrelay {
 
-constexpr uint8_t kProtocolVersion = 2;
+constexpr uint8_t kProtocolVersion = 3;
 constexpr size_t kHeaderSize = 6;
 
 // ENet channels.
@@ -87,6 +87,9 @@ enum class Msg : uint8_t {
   EvVoice = 84,
   EvLevel = 85,
   Pong = 86,
+  // The room asked for lives on another worker or node: connect there and ask
+  // again ([u8 JoinOp][str host, empty: the same host][u16 port][str room]).
+  Redirect = 87,
 };
 
 bool IsClientMessage(uint8_t type);

@@ -38,6 +38,11 @@ bool Server::Start(const ServerOptions& options) {
     Log::Error("NetRelay server: the limits do not work together: " + why);
     return false;
   }
+  if (s.options.sendTickMs < 0 || s.options.sendTickMs > kMaxSendTickMs) {
+    Log::Error(Cat("NetRelay server: a send tick of ", s.options.sendTickMs, " ms is outside 0..", kMaxSendTickMs,
+                   " (one frame)"));
+    return false;
+  }
   if (s.options.port < 0 || s.options.port > 65535) {
     Log::Error(Cat("NetRelay server: port ", s.options.port, " is not a port number"));
     return false;
@@ -73,8 +78,10 @@ void Server::Stop() {
   Impl& s = *impl_;
   if (!s.host) return;
   for (auto& [id, c] : s.conns) {
+    s.DropOutbox(c);
     if (c.peer) enet_peer_disconnect_now(c.peer, kReasonShutdown);
   }
+  s.waitingToSend.clear();
   enet_host_flush(s.host);
   enet_host_destroy(s.host);
   s.host = nullptr;
@@ -98,6 +105,7 @@ size_t Server::ClientCount() const { return impl_->conns.size(); }
 size_t Server::RoomCount() const { return impl_->rooms.size(); }
 uint64_t Server::droppedMessages() const { return impl_->dropped; }
 uint64_t Server::relayedMessages() const { return impl_->relayed; }
+uint64_t Server::sentDatagrams() const { return impl_->host ? impl_->host->totalSentPackets : 0; }
 size_t Server::MemoryInUse() const { return impl_->memory; }
 std::vector<LobbyStatistics> Server::LobbyStats() const { return impl_->Stats(); }
 
@@ -130,9 +138,11 @@ void Server::Service(int timeoutMs) {
       default: break;
     }
     if (!s.host) return;
+    s.SendTick(false);  // a busy pass still sends on time
   }
   s.Housekeeping();
   s.Broadcasts();
+  s.SendTick(false);
   enet_host_flush(s.host);
 }
 
@@ -192,6 +202,7 @@ void Server::Impl::OnDisconnect(ENetEvent& e) {
 void Server::Impl::DropConn(uint32_t id) {
   ServerConn* c = Conn(id);
   if (!c) return;
+  DropOutbox(*c);
   if (ServerRoom* room = RoomOf(*c)) {
     // A connection that goes without leaving keeps its place while the room's
     // player time to live lasts.
@@ -212,7 +223,9 @@ void Server::Impl::Disconnect(ServerConn& c, uint32_t reason, Msg request, int c
   m.Str(message);
   Send(c, m);
   c.closing = true;
-  // The notice goes out before the disconnect (ENet sends queued packets first).
+  // The notice goes out before the disconnect (ENet sends queued packets
+  // first, and takes none once the peer is disconnecting).
+  FlushOutbox(c);
   if (c.peer) enet_peer_disconnect_later(c.peer, reason);
 }
 
@@ -268,7 +281,60 @@ bool Server::Impl::AdmitRelay(ServerConn& c, const char* what, size_t bytes, siz
   return false;
 }
 
-void Server::Impl::Send(ServerConn& c, MessageWriter& m, uint8_t channel) { SendPacket(c.peer, channel, m.Finish()); }
+// ---------------------------------------------------------------- sending
+
+void Server::Impl::Send(ServerConn& c, MessageWriter& m, uint8_t channel) { SendBytes(c, channel, m.Finish()); }
+
+void Server::Impl::SendBytes(ServerConn& c, uint8_t channel, const std::vector<uint8_t>& bytes) {
+  SendToMany({&c}, channel, bytes);
+}
+
+void Server::Impl::SendToMany(const std::vector<ServerConn*>& to, uint8_t channel, const std::vector<uint8_t>& bytes) {
+  if (to.empty()) return;
+  ENetPacket* p = MakePacket(channel, bytes);
+  if (!p) return;
+  for (ServerConn* c : to) {
+    if (c && c->peer) Deliver(*c, channel, p);
+  }
+  if (p->referenceCount == 0) enet_packet_destroy(p);
+}
+
+void Server::Impl::Deliver(ServerConn& c, uint8_t channel, ENetPacket* packet) {
+  if (options.sendTickMs == 0) {
+    enet_peer_send(c.peer, channel, packet);
+    return;
+  }
+  if (c.outbox.empty()) waitingToSend.push_back(c.id);
+  ++packet->referenceCount;
+  c.outbox.emplace_back(channel, packet);
+}
+
+void Server::Impl::FlushOutbox(ServerConn& c) {
+  for (auto& [channel, packet] : c.outbox) {
+    if (c.peer) enet_peer_send(c.peer, channel, packet);  // takes its own reference
+    if (--packet->referenceCount == 0) enet_packet_destroy(packet);
+  }
+  c.outbox.clear();
+}
+
+void Server::Impl::DropOutbox(ServerConn& c) {
+  for (auto& [channel, packet] : c.outbox) {
+    if (--packet->referenceCount == 0) enet_packet_destroy(packet);
+  }
+  c.outbox.clear();
+}
+
+void Server::Impl::SendTick(bool force) {
+  if (waitingToSend.empty()) return;
+  uint64_t now = Now();
+  if (!force && now < nextSendAtMs) return;
+  nextSendAtMs = now + static_cast<uint64_t>(options.sendTickMs);
+  for (uint32_t id : waitingToSend) {
+    if (ServerConn* c = Conn(id)) FlushOutbox(*c);
+  }
+  waitingToSend.clear();
+  if (host) enet_host_flush(host);  // now, not when ENet's own queue next runs dry
+}
 
 void Server::Impl::OnReceive(ENetEvent& e) {
   uint32_t id = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(e.peer->data));

@@ -20,11 +20,18 @@
 
 namespace netrelay {
 
+// The longest send tick: one frame of the game.
+constexpr int kMaxSendTickMs = 16;
+
 struct ServerOptions {
   std::string host = "0.0.0.0";  // address to listen on
   int port = 5056;               // 0: any free port (read it back with port())
   std::string region = "local";  // the one region this server reports
   std::string appVersion = "1";  // the game version it plays; other versions are refused at the greeting
+  // What goes to one client leaves together, at most this often: fewer, fuller
+  // datagrams. 0 hands every message to the transport at once (the embedded
+  // server, and tests that step frames rather than time).
+  int sendTickMs = 0;
   ServerLimits limits;
 };
 
@@ -80,6 +87,7 @@ class Server {
   uint64_t droppedMessages() const;  // bad or refused messages
   size_t MemoryInUse() const;         // estimated bytes of what rooms keep for clients
   uint64_t relayedMessages() const;  // remote calls, states and voice frames delivered
+  uint64_t sentDatagrams() const;    // UDP datagrams the transport sent
 
  private:
   struct Impl;

@@ -38,6 +38,9 @@ struct ServerConn {
   int roomsCreated = 0;   // rooms it created that still exist
   int lobbiesMade = 0;    // lobbies it brought into being that still exist
   size_t memory = 0;      // estimated bytes of its creations that rooms still cache
+  // What waits for the next send tick, in order, so that everything for this
+  // client leaves together (each packet holds one reference for its place here).
+  std::vector<std::pair<uint8_t, ENetPacket*>> outbox;
 };
 
 struct RoomPlayer {
@@ -118,6 +121,8 @@ struct Server::Impl {
   uint64_t nextListsAt = 0;
   uint64_t dropped = 0;
   uint64_t relayed = 0;
+  std::vector<uint32_t> waitingToSend;  // connections whose outbox holds something
+  uint64_t nextSendAtMs = 0;            // the next send tick
 
   uint64_t Now() const { return clock(); }
 
@@ -137,7 +142,16 @@ struct Server::Impl {
   void Refuse(ServerConn& c, Msg request, int code, const std::string& message);
   // The relay budget for sending bytes to n receivers.
   bool AdmitRelay(ServerConn& c, const char* what, size_t bytes, size_t receivers);
+  // Everything for a client goes through its outbox: at once without a send
+  // tick, else at the next tick.
   void Send(ServerConn& c, MessageWriter& m, uint8_t channel = kChannelReliable);
+  void SendBytes(ServerConn& c, uint8_t channel, const std::vector<uint8_t>& bytes);
+  void SendToMany(const std::vector<ServerConn*>& to, uint8_t channel, const std::vector<uint8_t>& bytes);
+  void Deliver(ServerConn& c, uint8_t channel, ENetPacket* packet);
+  void FlushOutbox(ServerConn& c);
+  void DropOutbox(ServerConn& c);
+  // Hands every outbox to the transport when the tick is due (or forced).
+  void SendTick(bool force);
   ServerConn* Conn(uint32_t id);
   bool Handle(ServerConn& c, uint8_t type, Reader& r);
   int RoundTripOf(const ServerConn& c) const;
@@ -202,8 +216,8 @@ struct Server::Impl {
   void FreeBlocksOfDeparted(ServerRoom& room);
   void DestroyCreation(ServerRoom& room, size_t index, int sender);
   void SetPropertyMemory(ServerRoom& room, size_t bytes);
-  std::vector<ENetPeer*> Peers(const ServerRoom& room, int except = 0) const;
-  ENetPeer* PeerOf(const ServerRoom& room, int actor) const;
+  std::vector<ServerConn*> Peers(const ServerRoom& room, int except = 0);
+  ServerConn* PeerOf(const ServerRoom& room, int actor);
   PlayerWire WireOf(const ServerRoom& room, const RoomPlayer& p, bool forSelf) const;
   void RoomChangedBroadcast(ServerRoom& room, const Properties& changed);
 };

@@ -123,9 +123,9 @@ std::vector<uint8_t> Server::Impl::RoomListMessage(const std::string& lobbyName)
   return m.Finish();
 }
 
-void Server::Impl::SendStats(ServerConn& c) { SendPacket(c.peer, kChannelReliable, StatsMessage()); }
+void Server::Impl::SendStats(ServerConn& c) { SendBytes(c, kChannelReliable, StatsMessage()); }
 
-void Server::Impl::SendRoomList(ServerConn& c) { SendPacket(c.peer, kChannelReliable, RoomListMessage(c.lobby)); }
+void Server::Impl::SendRoomList(ServerConn& c) { SendBytes(c, kChannelReliable, RoomListMessage(c.lobby)); }
 
 void Server::Impl::Broadcasts() {
   uint64_t now = Now();
@@ -133,21 +133,21 @@ void Server::Impl::Broadcasts() {
   nextListsAt = now + static_cast<uint64_t>(limits().listIntervalMs);
   if (statsDirty) {
     statsDirty = false;
-    std::vector<ENetPeer*> to;
+    std::vector<ServerConn*> to;
     for (auto& [id, c] : conns) {
-      if (c.peer && c.hello && c.wantStats && c.room.empty() && !c.closing) to.push_back(c.peer);
+      if (c.peer && c.hello && c.wantStats && c.room.empty() && !c.closing) to.push_back(&c);
     }
     // Made once for everybody on the master server.
-    if (!to.empty()) SendPacketToMany(to, kChannelReliable, StatsMessage());
+    if (!to.empty()) SendToMany(to, kChannelReliable, StatsMessage());
   }
   for (const std::string& name : roomListDirty) {
     auto lobby = lobbies.find(name);
     if (lobby == lobbies.end() || lobby->second.members.empty()) continue;
-    std::vector<ENetPeer*> to;
+    std::vector<ServerConn*> to;
     for (uint32_t id : lobby->second.members) {
-      if (ServerConn* c = Conn(id); c && c->peer && !c->closing) to.push_back(c->peer);
+      if (ServerConn* c = Conn(id); c && c->peer && !c->closing) to.push_back(c);
     }
-    SendPacketToMany(to, kChannelReliable, RoomListMessage(name));
+    SendToMany(to, kChannelReliable, RoomListMessage(name));
   }
   roomListDirty.clear();
 }

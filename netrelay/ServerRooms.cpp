@@ -56,21 +56,20 @@ ServerRoom* Server::Impl::RoomOf(ServerConn& c) {
   return it == rooms.end() ? nullptr : &it->second;
 }
 
-std::vector<ENetPeer*> Server::Impl::Peers(const ServerRoom& room, int except) const {
-  std::vector<ENetPeer*> out;
+std::vector<ServerConn*> Server::Impl::Peers(const ServerRoom& room, int except) {
+  std::vector<ServerConn*> out;
   for (auto& [actor, p] : room.players) {
     if (!p.conn || actor == except) continue;
-    auto it = conns.find(p.conn);
-    if (it != conns.end() && it->second.peer) out.push_back(it->second.peer);
+    if (ServerConn* c = Conn(p.conn); c && c->peer) out.push_back(c);
   }
   return out;
 }
 
-ENetPeer* Server::Impl::PeerOf(const ServerRoom& room, int actor) const {
+ServerConn* Server::Impl::PeerOf(const ServerRoom& room, int actor) {
   auto p = room.players.find(actor);
   if (p == room.players.end() || !p->second.conn) return nullptr;
-  auto it = conns.find(p->second.conn);
-  return it == conns.end() ? nullptr : it->second.peer;
+  ServerConn* c = Conn(p->second.conn);
+  return c && c->peer ? c : nullptr;
 }
 
 PlayerWire Server::Impl::WireOf(const ServerRoom& room, const RoomPlayer& p, bool forSelf) const {
@@ -292,7 +291,7 @@ void Server::Impl::EnterRoom(ServerConn& c, ServerRoom& room, JoinOp op) {
   MessageWriter m(Msg::PlayerJoined);
   Write(m, WireOf(room, room.players[p.actor], false));
   m.Bool(false);
-  SendPacketToMany(Peers(room, p.actor), kChannelReliable, m.Finish());
+  SendToMany(Peers(room, p.actor), kChannelReliable, m.Finish());
 }
 
 void Server::Impl::SendJoinedRoom(ServerConn& c, ServerRoom& room, int actor, JoinOp op) {
@@ -366,7 +365,7 @@ bool Server::Impl::OnRejoin(ServerConn& c, Reader& r) {
   MessageWriter m(Msg::PlayerJoined);
   Write(m, WireOf(room, p->second, false));
   m.Bool(true);
-  SendPacketToMany(Peers(room, actor), kChannelReliable, m.Finish());
+  SendToMany(Peers(room, actor), kChannelReliable, m.Finish());
   if (noMaster) SetMaster(room, actor);
   return true;
 }
@@ -427,7 +426,7 @@ void Server::Impl::RemovePlayer(ServerRoom& room, int actor, bool becomeInactive
   MessageWriter m(Msg::PlayerLeft);
   m.I32(actor);
   m.Bool(becomeInactive);
-  SendPacketToMany(Peers(room), kChannelReliable, m.Finish());
+  SendToMany(Peers(room), kChannelReliable, m.Finish());
 }
 
 void Server::Impl::ElectMaster(ServerRoom& room) {
@@ -444,7 +443,7 @@ void Server::Impl::SetMaster(ServerRoom& room, int actor) {
   room.master = actor;
   MessageWriter m(Msg::MasterChanged);
   m.I32(actor);
-  SendPacketToMany(Peers(room), kChannelReliable, m.Finish());
+  SendToMany(Peers(room), kChannelReliable, m.Finish());
 }
 
 // ---------------------------------------------------------------- players and room
@@ -496,7 +495,7 @@ void Server::Impl::RoomChangedBroadcast(ServerRoom& room, const Properties& chan
   m.Bool(room.options.isOpen);
   m.Bool(room.options.isVisible);
   m.Props(changed);
-  SendPacketToMany(Peers(room), kChannelReliable, m.Finish());
+  SendToMany(Peers(room), kChannelReliable, m.Finish());
   roomListDirty.insert(room.lobby);
 }
 
@@ -634,7 +633,7 @@ bool Server::Impl::OnInstantiate(ServerConn& c, Reader& r) {
   room->cacheMemory += mem;
   c.memory += mem;
   memory += mem;
-  SendPacketToMany(to, kChannelReliable, m.Finish());
+  SendToMany(to, kChannelReliable, m.Finish());
   return true;
 }
 
@@ -649,7 +648,7 @@ void Server::Impl::DestroyCreation(ServerRoom& room, size_t index, int sender) {
   MessageWriter m(Msg::EvDestroy);
   m.I32(sender);
   m.I32(cached.creation.viewIds.front());
-  SendPacketToMany(Peers(room, sender), kChannelReliable, m.Finish());
+  SendToMany(Peers(room, sender), kChannelReliable, m.Finish());
 }
 
 bool Server::Impl::OnDestroy(ServerConn& c, Reader& r) {
@@ -691,7 +690,7 @@ bool Server::Impl::OnTransferOwnership(ServerConn& c, Reader& r) {
   m.I32(c.actor);
   m.I32(viewId);
   m.I32(newOwner);
-  SendPacketToMany(Peers(*room), kChannelReliable, m.Finish());
+  SendToMany(Peers(*room), kChannelReliable, m.Finish());
   return true;
 }
 
@@ -714,15 +713,15 @@ bool Server::Impl::OnRpc(ServerConn& c, Reader& r) {
   if (!room) return r.Fail("not in a room");
   if (viewId > kMaxSceneViewId && !room->views.count(viewId)) return r.Fail(Cat("view ", viewId, " does not exist"));
 
-  std::vector<ENetPeer*> to;
+  std::vector<ServerConn*> to;
   switch (static_cast<RpcTarget>(target)) {
     case RpcTarget::Others: to = Peers(*room, c.actor); break;
     case RpcTarget::All: to = Peers(*room); break;
     case RpcTarget::MasterClient:
-      if (ENetPeer* p = PeerOf(*room, room->master)) to.push_back(p);
+      if (ServerConn* p = PeerOf(*room, room->master)) to.push_back(p);
       break;
     case RpcTarget::Player:
-      if (ENetPeer* p = PeerOf(*room, targetActor)) {
+      if (ServerConn* p = PeerOf(*room, targetActor)) {
         to.push_back(p);
       } else {
         Refusal(c, Cat("call '", method, "' to player ", targetActor, ", who is not active in room '", room->name,
@@ -739,7 +738,7 @@ bool Server::Impl::OnRpc(ServerConn& c, Reader& r) {
   m.Str(method);
   m.Val(args);
   if (!AdmitRelay(c, Cat("call '", method, "'").c_str(), m.size(), to.size())) return true;
-  SendPacketToMany(to, kChannelReliable, m.Finish());
+  SendToMany(to, kChannelReliable, m.Finish());
   relayed += to.size();
   return true;
 }
@@ -777,7 +776,7 @@ bool Server::Impl::OnSerialize(ServerConn& c, Reader& r) {
     m.Val(s->second);
   }
   if (!AdmitRelay(c, "observed state", m.size(), to.size())) return true;
-  SendPacketToMany(to, kChannelState, m.Finish());
+  SendToMany(to, kChannelState, m.Finish());
   relayed += to.size();
   return true;
 }
@@ -796,7 +795,7 @@ bool Server::Impl::OnVoice(ServerConn& c, Reader& r) {
   m.U16(seq);
   m.ByteArray(frame);
   if (!AdmitRelay(c, "a voice frame", m.size(), to.size())) return true;
-  SendPacketToMany(to, kChannelVoice, m.Finish());
+  SendToMany(to, kChannelVoice, m.Finish());
   relayed += to.size();
   return true;
 }
@@ -811,7 +810,7 @@ bool Server::Impl::OnSetLevel(ServerConn& c, Reader& r) {
   MessageWriter m(Msg::EvLevel);
   m.I32(c.actor);
   m.Str(level);
-  SendPacketToMany(Peers(*room, c.actor), kChannelReliable, m.Finish());
+  SendToMany(Peers(*room, c.actor), kChannelReliable, m.Finish());
   return true;
 }
 

@@ -1,7 +1,7 @@
 // netrelay-server: the multiplayer service's relay server as a process.
 //
 //   netrelay-server [--host ADDRESS] [--port N] [--region NAME] [--app-version V]
-//                   [--stats-seconds N] [limits...]
+//                   [--send-tick-ms N] [--stats-seconds N] [limits...]
 //
 // Every limit of the server is an option (--help lists them with their
 // defaults). Runs until SIGINT or SIGTERM; log lines go to standard output.
@@ -18,6 +18,9 @@
 #include "netrelay/Server.h"
 
 namespace {
+
+// A short wait buys fewer, fuller datagrams (see the relay benchmark).
+constexpr int kDefaultSendTickMs = 2;
 
 volatile std::sig_atomic_t gStop = 0;
 void OnSignal(int) { gStop = 1; }
@@ -38,6 +41,8 @@ void Usage() {
                "  --region NAME                the region the server reports (default " << defaults.region << ")\n"
                "  --app-version V              the game version it plays; others are refused (default "
             << defaults.appVersion << ")\n"
+               "  --send-tick-ms N             what goes to one client leaves together, at most every N ms"
+               " (0..16; 0: at once; default " << kDefaultSendTickMs << ")\n"
                "  --stats-seconds N            log client, room and memory counts every N seconds (0: never;"
                " default 60)\n"
                "limits (a refusal is one log line, rate-limited):\n";
@@ -53,6 +58,7 @@ void Usage() {
 int main(int argc, char** argv) {
   engine::Log::AddSink(std::make_shared<engine::StdoutLogSink>());
   netrelay::ServerOptions options;
+  options.sendTickMs = kDefaultSendTickMs;
   long long statsSeconds = 60;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -76,6 +82,9 @@ int main(int argc, char** argv) {
       options.region = value;
     } else if (a == "--app-version") {
       options.appVersion = value;
+    } else if (a == "--send-tick-ms") {
+      ok = ParseNumber(value, netrelay::kMaxSendTickMs, n);
+      options.sendTickMs = static_cast<int>(n);
     } else if (a == "--stats-seconds") {
       ok = ParseNumber(value, 86400, statsSeconds);
     } else {

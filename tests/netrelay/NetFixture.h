@@ -102,6 +102,7 @@ class RawPeer {
   int Count(netrelay::Msg type) const;
   // The codes of the Refused notices and join failures received.
   std::vector<int> RefusalCodes() const;
+  uint32_t DatagramsReceived() const { return host_ ? host_->totalReceivedPackets : 0; }
   std::vector<std::vector<uint8_t>> received;
   bool connected = false;
   bool everConnected = false;
