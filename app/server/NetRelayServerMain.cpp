@@ -1,7 +1,7 @@
 // netrelay-server: the multiplayer service's relay server as a process.
 //
 //   netrelay-server [--host ADDRESS] [--port N] [--region NAME] [--app-version V]
-//                   [--send-tick-ms N] [--stats-seconds N] [limits...]
+//                   [--workers N] [--send-tick-ms N] [--stats-seconds N] [limits...]
 //
 // Every limit of the server is an option (--help lists them with their
 // defaults). Runs until SIGINT or SIGTERM; log lines go to standard output.
@@ -12,6 +12,8 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <thread>
+#include <algorithm>
 
 #include "engine/Log.h"
 #include "engine/Text.h"
@@ -21,6 +23,10 @@ namespace {
 
 // A short wait buys fewer, fuller datagrams (see the relay benchmark).
 constexpr int kDefaultSendTickMs = 2;
+
+int DefaultWorkers() {
+  return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, netrelay::kMaxWorkers);
+}
 
 volatile std::sig_atomic_t gStop = 0;
 void OnSignal(int) { gStop = 1; }
@@ -41,6 +47,8 @@ void Usage() {
                "  --region NAME                the region the server reports (default " << defaults.region << ")\n"
                "  --app-version V              the game version it plays; others are refused (default "
             << defaults.appVersion << ")\n"
+               "  --workers N                  worker threads, one a port from --port on; a room lives on one"
+               " (1.." << netrelay::kMaxWorkers << "; default: the cores, " << DefaultWorkers() << ")\n"
                "  --send-tick-ms N             what goes to one client leaves together, at most every N ms"
                " (0..16; 0: at once; default " << kDefaultSendTickMs << ")\n"
                "  --stats-seconds N            log client, room and memory counts every N seconds (0: never;"
@@ -59,6 +67,7 @@ int main(int argc, char** argv) {
   engine::Log::AddSink(std::make_shared<engine::StdoutLogSink>());
   netrelay::ServerOptions options;
   options.sendTickMs = kDefaultSendTickMs;
+  options.workers = DefaultWorkers();
   long long statsSeconds = 60;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -82,6 +91,9 @@ int main(int argc, char** argv) {
       options.region = value;
     } else if (a == "--app-version") {
       options.appVersion = value;
+    } else if (a == "--workers") {
+      ok = ParseNumber(value, netrelay::kMaxWorkers, n) && n >= 1;
+      options.workers = static_cast<int>(n);
     } else if (a == "--send-tick-ms") {
       ok = ParseNumber(value, netrelay::kMaxSendTickMs, n);
       options.sendTickMs = static_cast<int>(n);
