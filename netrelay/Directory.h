@@ -52,7 +52,7 @@ class Directory {
   virtual ~Directory() = default;
 
   // ---- rooms
-  enum class Claim { Ok, Taken, TooMany };
+  enum class Claim { Ok, Taken, TooMany, Unavailable };
   // Takes the name for a new room (its order is filled in).
   virtual Claim ClaimRoom(DirectoryRoom& room, const ServerLimits& limits);
   virtual void UpdateRoom(const DirectoryRoom& room);

@@ -5,6 +5,7 @@
 
 #include "engine/Log.h"
 #include "engine/Text.h"
+#include "netrelay/ClusterDirectory.h"
 #include "netrelay/Enet.h"
 #include "netrelay/ServerImpl.h"
 
@@ -14,6 +15,9 @@ using engine::Cat;
 using engine::Log;
 
 namespace {
+// Start-up gives up on an unreachable directory after this long.
+constexpr int kDirectoryTimeoutMs = 2000;
+
 uint64_t SteadyMs() {
   return static_cast<uint64_t>(
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -50,7 +54,21 @@ bool Server::Start(const ServerOptions& options) {
                    s.options.workers > 1 ? " with room for one port a worker after it" : ""));
     return false;
   }
-  s.dir = std::make_unique<Directory>(s.options.workers);
+  ClusterDirectory* cluster = nullptr;
+  if (s.options.directory.empty()) {
+    s.dir = std::make_unique<Directory>(s.options.workers);
+  } else {
+    std::string publicHost = s.options.publicHost;
+    if (publicHost.empty()) publicHost = s.options.host == "0.0.0.0" ? "127.0.0.1" : s.options.host;
+    auto c = std::make_unique<ClusterDirectory>(s.options.workers, publicHost);
+    std::string why;
+    if (!c->Connect(s.options.directory, kDirectoryTimeoutMs, why)) {
+      Log::Error("NetRelay server: cannot reach the directory at " + s.options.directory + ": " + why);
+      return false;
+    }
+    cluster = c.get();
+    s.dir = std::move(c);
+  }
   for (int i = 0; i < s.options.workers; ++i) {
     auto w = std::make_unique<Worker>(s.options, *s.dir, i);
     w->clock = s.clock;
@@ -63,6 +81,10 @@ bool Server::Start(const ServerOptions& options) {
       Stop();
       return false;
     }
+  }
+  if (cluster) {
+    cluster->Join();
+    Log::Info("NetRelay server: node " + cluster->nodeId() + " of the cluster at " + s.options.directory);
   }
   Log::Info(Cat("NetRelay server: listening on ", s.options.host, ":", port(),
                 s.options.workers > 1 ? Cat(" and ", s.options.workers - 1, " more ports after it (",

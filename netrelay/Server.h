@@ -39,6 +39,12 @@ struct ServerOptions {
   // asks for it elsewhere is sent there. With one, the caller steps the server
   // (Service); with more, Start runs them in threads of their own.
   int workers = 1;
+  // A cluster: the Redis server ("HOST:PORT") whose directory the nodes share.
+  // Empty: this node runs alone.
+  std::string directory;
+  // The address of this node that clients of other nodes are sent to (empty:
+  // the listening address, or 127.0.0.1 when that is every address).
+  std::string publicHost;
   ServerLimits limits;
 };
 

@@ -262,6 +262,7 @@ bool Worker::OnCreateRoom(ServerConn& c, Reader& r) {
         JoinFailed(c, JoinOp::Create, ErrorCode::RoomNameTaken, "A room named '" + name + "' exists already");
         return true;
       case Directory::Claim::TooMany: why = "the server holds the most rooms it may"; break;
+      case Directory::Claim::Unavailable: why = "the directory of rooms cannot be reached"; break;
     }
   }
   if (!why.empty()) {

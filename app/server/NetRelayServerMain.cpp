@@ -1,7 +1,8 @@
 // netrelay-server: the multiplayer service's relay server as a process.
 //
 //   netrelay-server [--host ADDRESS] [--port N] [--region NAME] [--app-version V]
-//                   [--workers N] [--send-tick-ms N] [--stats-seconds N] [limits...]
+//                   [--workers N] [--send-tick-ms N] [--directory HOST:PORT]
+//                   [--public-host ADDRESS] [--stats-seconds N] [limits...]
 //
 // Every limit of the server is an option (--help lists them with their
 // defaults). Runs until SIGINT or SIGTERM; log lines go to standard output.
@@ -51,6 +52,10 @@ void Usage() {
                " (1.." << netrelay::kMaxWorkers << "; default: the cores, " << DefaultWorkers() << ")\n"
                "  --send-tick-ms N             what goes to one client leaves together, at most every N ms"
                " (0..16; 0: at once; default " << kDefaultSendTickMs << ")\n"
+               "  --directory HOST:PORT        a cluster: the Redis server whose directory the nodes share"
+               " (default: none, this node alone)\n"
+               "  --public-host ADDRESS        the address clients of other nodes are sent to (default: --host,"
+               " or 127.0.0.1 for 0.0.0.0)\n"
                "  --stats-seconds N            log client, room and memory counts every N seconds (0: never;"
                " default 60)\n"
                "limits (a refusal is one log line, rate-limited):\n";
@@ -97,6 +102,10 @@ int main(int argc, char** argv) {
     } else if (a == "--send-tick-ms") {
       ok = ParseNumber(value, netrelay::kMaxSendTickMs, n);
       options.sendTickMs = static_cast<int>(n);
+    } else if (a == "--directory") {
+      options.directory = value;
+    } else if (a == "--public-host") {
+      options.publicHost = value;
     } else if (a == "--stats-seconds") {
       ok = ParseNumber(value, 86400, statsSeconds);
     } else {
