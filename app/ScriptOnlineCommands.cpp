@@ -5,7 +5,8 @@
 //   wait-avatars N [TIMEOUT]     until the scene holds N networked avatars
 //   wait-room-settled [TIMEOUT]  until the own avatar is in the room and every
 //                                message that came meanwhile has been handled
-//   dump-room                  print the room as this client sees it, as JSON on its own line
+//   dump-room                  print the room as this client sees it (players, avatars
+//                              with their positions, the cached creations), as JSON on its own line
 // A wait that runs out of its TIMEOUT (real seconds, default 30) fails the
 // script and stops the game.
 
@@ -14,6 +15,7 @@
 
 #include "app/ScriptRunner.h"
 #include "combat/PlayerController.h"
+#include "engine/Transform.h"
 #include "engine/World.h"
 #include "netrelay/Network.h"
 #include "netrelay/NetworkView.h"
@@ -86,9 +88,12 @@ const bool registered = [] {
         j["players"].push_back({{"actor", actor}, {"nickname", player.nickname}, {"inactive", player.isInactive}});
     }
     j["avatars"] = nlohmann::json::array();
-    for (netrelay::NetworkView* view : NetworkedAvatars())
+    for (netrelay::NetworkView* view : NetworkedAvatars()) {
+      engine::Vector3 at = view->gameObject()->transform()->position();
       j["avatars"].push_back({{"view", view->ViewID()}, {"creator", view->CreatorActorNumber()},
-                              {"owner", view->OwnerActorNumber()}, {"mine", view->IsMine()}});
+                              {"owner", view->OwnerActorNumber()}, {"mine", view->IsMine()},
+                              {"position", {at.x, at.y, at.z}}});
+    }
     j["creations"] = nlohmann::json::array();
     for (const netrelay::Creation& c : Network::DefaultClient().RoomCreations())
       j["creations"].push_back({{"view", c.viewIds.front()}, {"creator", c.creator}, {"path", c.path}});

@@ -10,15 +10,24 @@
 namespace {
 WindowFrontEnd* gActive = nullptr;
 
-// "screenshot FILE": a picture of the window at this point of the script.
+// "screenshot FILE": a picture of the window at this point of the script, as
+// the player sees it: a scene that has just come in is shot after its first
+// frame, as the window first shows it then.
 const bool kScreenshotCommand = ScriptRunner::RegisterCommand(
-    "screenshot", [](ScriptRunner&, const ScriptRunner::Args& a) -> ScriptRunner::Result {
+    "screenshot", [](ScriptRunner& runner, const ScriptRunner::Args& a) -> ScriptRunner::Result {
       if (a.size() != 1) return ScriptRunner::Fail("screenshot needs a file name");
       if (!WindowFrontEnd::Active()) return ScriptRunner::Fail("screenshot needs the window (not --headless)");
       if (!engine::World::Current()) return ScriptRunner::Fail("screenshot: no world");
-      if (!WindowFrontEnd::Active()->Screenshot(*engine::World::Current(), a[0]))
-        return ScriptRunner::Fail("screenshot not written");
-      return ScriptRunner::Ok();
+      std::string path = a[0];
+      auto shoot = [&runner, path] {
+        engine::World* world = engine::World::Current();
+        if (!world || !world->activeSceneHasRun()) return false;
+        WindowFrontEnd* front = WindowFrontEnd::Active();
+        if (!front || !front->Screenshot(*world, path)) runner.Abort("screenshot not written: " + path);
+        return true;
+      };
+      if (shoot()) return ScriptRunner::Ok();
+      return ScriptRunner::WaitFor(shoot);
     });
 }  // namespace
 
@@ -56,8 +65,7 @@ float WindowFrontEnd::FrameTime() {
 }
 
 void WindowFrontEnd::Present(engine::World& world) {
-  window_->Render(world);
-  window_->Present();
+  window_->DrawFrame(world);
   // No cap set (-1): the platform's usual 60 frames a second.
   int fps = engine::Application::targetFrameRate();
   window_->LimitFrameRate(fps > 0 ? fps : 60);

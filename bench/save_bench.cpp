@@ -5,9 +5,11 @@
 
 #include <filesystem>
 
+#include "core/Player.h"
 #include "core/SaveFormat.h"
 #include "core/SaveManager.h"
 #include "engine/Log.h"
+#include "engine/Reflection.h"
 #include "engine/Settings.h"
 #include "engine/World.h"
 
@@ -74,6 +76,41 @@ void BM_WriteProfile(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(SaveManager::SaveDataNow(d, path, 90));
 }
 BENCHMARK(BM_WriteProfile)->Unit(benchmark::kMillisecond);
+
+// A purchase as the main thread feels it. The baseline waits for the write, as
+// purchases once did; a purchase now pays, applies its goods and hands one copy
+// to the writer.
+void BM_PurchaseWaitingForTheWrite(benchmark::State& state) {
+  Env env;
+  Data d = BigProfile();
+  d.playerData.cash = 1 << 30;
+  for (auto _ : state) {
+    d.playerData.cash -= 1;
+    benchmark::DoNotOptimize(SaveManager::SaveData(d).Wait());
+    d.boosters.shieldBooster += 1;
+  }
+}
+BENCHMARK(BM_PurchaseWaitingForTheWrite)->Unit(benchmark::kMillisecond);
+
+void BM_Purchase(benchmark::State& state) {
+  Env env;
+  // Made the way scene documents make it (the profile's members are its own).
+  std::unique_ptr<engine::Component> made = engine::ComponentRegistry::Find("Player")->create();
+  Player& player = static_cast<Player&>(*made);
+  player.data = BigProfile();
+  player.data.playerData.cash = 1 << 30;
+  int& shields = player.data.boosters.shieldBooster;
+  auto shield = [&] {
+    shields += 1;
+    return [&] { shields -= 1; };
+  };
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(player.TryToBuy(1, shield));
+    player.Update();  // the next frame settles what the writer finished
+  }
+  SaveManager::Flush();
+}
+BENCHMARK(BM_Purchase)->Unit(benchmark::kMillisecond);
 
 void BM_Load(benchmark::State& state) {
   Env env;

@@ -72,16 +72,28 @@ void Player::SettlePurchases() {
     }
     engine::Log::Error("The purchase was cancelled: the profile could not be saved");
     // The player learns of this failure here; the run of failures needs no second toast.
-    if (ShowToast && ShowToast(GameConstants::NotifyText::PurchaseNotSaved))
-      toldFailureRun_ = SaveManager::Writes().failedRuns;
+    Tell(GameConstants::NotifyText::PurchaseNotSaved);
     SaveAll();  // the next try holds the purchase taken back
   }
 }
 
+bool Player::Tell(const char* text) {
+  std::function<ToastState()> shown = ShowToast ? ShowToast(text) : nullptr;
+  if (!shown) return false;
+  toast_ = std::move(shown);
+  toldFailureRun_ = SaveManager::Writes().failedRuns;
+  return true;
+}
+
 void Player::TellOfFailedSaves() {
+  if (toast_) {
+    ToastState state = toast_();
+    if (state == ToastState::Showing) return;
+    toast_ = nullptr;
+    if (state == ToastState::Lost) toldFailureRun_ = 0;  // never seen: tell again while saves still fail
+  }
   SaveManager::WriteState writes = SaveManager::Writes();
-  if (!writes.lastFailed || writes.failedRuns == toldFailureRun_ || !ShowToast) return;
-  if (ShowToast(GameConstants::NotifyText::ProgressNotSaved)) toldFailureRun_ = writes.failedRuns;
+  if (writes.lastFailed && writes.failedRuns != toldFailureRun_) Tell(GameConstants::NotifyText::ProgressNotSaved);
 }
 
 namespace {

@@ -53,8 +53,10 @@ class Player : public engine::Component {
   bool TryToBuy(int priceCash, const Goods& goods = nullptr);
 
   // Shows the player a short message (the scene's toast banner; the menus link
-  // it); false when nothing can show it now.
-  static inline std::function<bool(const std::string&)> ShowToast;
+  // it). Gives a way to follow the message, or nothing when nothing can show it
+  // now. A message is lost when its banner goes before the end (a scene change).
+  enum class ToastState { Showing, Seen, Lost };
+  static inline std::function<std::function<ToastState()>(const std::string&)> ShowToast;
   int LastAvailableAgentMission() const;
   int LastAvailableVorlinMission() const;
   void SaveAgentMission();
@@ -80,7 +82,9 @@ class Player : public engine::Component {
   void SettlePurchases();
   void TellOfFailedSaves();
   std::vector<PendingPurchase> pendingPurchases_;
+  bool Tell(const char* text);
   std::uint64_t toldFailureRun_ = 0;  // the run of failed saves the player was told of
+  std::function<ToastState()> toast_;  // the message about it, while it shows
 
   std::unique_ptr<class SceneLoader> sceneLoader_;
   std::unique_ptr<::GameStateMachine> stateMachine_;

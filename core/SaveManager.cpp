@@ -319,8 +319,7 @@ bool SaveManager::SaveDataNow(const Data& data, const std::string& path, int k) 
   EncryptDecryptUtf8(json, bytes, k);  // the writer emits valid UTF-8 only
   std::string error;
   bool ok;
-  if (failNextWriteForTests) {
-    failNextWriteForTests = false;
+  if (diskFullForTests) {
     ok = false;
     error = "No space left on device";
   } else {

@@ -68,6 +68,6 @@ class SaveManager {
   // A copy whose lists are copies too (the live lists are shared objects).
   static Data DeepCopy(const Data& data);
 
-  // Test seam: the next write fails as a full disk would.
-  static inline std::atomic<bool> failNextWriteForTests = false;
+  // Test seam: while set, every write fails as on a full disk.
+  static inline std::atomic<bool> diskFullForTests = false;
 };

@@ -126,47 +126,6 @@ std::string FieldPath::Text() const {
   return out;
 }
 
-Value Value::Bool(bool b) {
-  Value v;
-  v.kind = Kind::Bool;
-  v.boolean = b;
-  return v;
-}
-Value Value::Integer(std::int64_t i) {
-  Value v;
-  v.kind = Kind::Integer;
-  v.integer = i;
-  return v;
-}
-Value Value::Unsigned(std::uint64_t u) {
-  Value v;
-  v.kind = Kind::Unsigned;
-  v.unsignedInteger = u;
-  return v;
-}
-Value Value::Float(double f) {
-  Value v;
-  v.kind = Kind::Float;
-  v.number = f;
-  return v;
-}
-Value Value::String(std::string_view s) {
-  Value v;
-  v.kind = Kind::String;
-  v.text = s;
-  return v;
-}
-Value Value::Array() {
-  Value v;
-  v.kind = Kind::Array;
-  return v;
-}
-Value Value::Object() {
-  Value v;
-  v.kind = Kind::Object;
-  return v;
-}
-
 std::string Value::Text() const {
   switch (kind) {
     case Kind::Null: return "null";

@@ -40,16 +40,16 @@ struct Value {
   std::int64_t integer = 0;
   std::uint64_t unsignedInteger = 0;
   double number = 0;
-  std::string_view text;
+  std::string_view text = {};
 
   static Value Null() { return {}; }
-  static Value Bool(bool b);
-  static Value Integer(std::int64_t i);
-  static Value Unsigned(std::uint64_t u);
-  static Value Float(double f);
-  static Value String(std::string_view s);
-  static Value Array();
-  static Value Object();
+  static Value Bool(bool b) { return {.kind = Kind::Bool, .boolean = b}; }
+  static Value Integer(std::int64_t i) { return {.kind = Kind::Integer, .integer = i}; }
+  static Value Unsigned(std::uint64_t u) { return {.kind = Kind::Unsigned, .unsignedInteger = u}; }
+  static Value Float(double f) { return {.kind = Kind::Float, .number = f}; }
+  static Value String(std::string_view s) { return {.kind = Kind::String, .text = s}; }
+  static Value Array() { return {.kind = Kind::Array}; }
+  static Value Object() { return {.kind = Kind::Object}; }
   // The value as the log shows it (long texts are cut).
   std::string Text() const;
 };

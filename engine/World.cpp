@@ -858,6 +858,7 @@ bool World::ReplaceScene(const std::string& name) {
   ProcessDestroyQueue();
   std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return !o->IsAlive(); });
   activeScene_ = {name, BuildIndexOf(name), nextSceneHandle_++};
+  activeSceneSince_ = frameCount_;
   static const Json empty = Json::array();
   SpawnDocument(doc->root.contains("objects") ? doc->root["objects"] : empty, doc->path, doc);
   return true;

@@ -105,6 +105,10 @@ class World {
   // Loads a scene now (start-up and tests); false when it is unknown or unreadable.
   bool LoadSceneImmediate(std::string_view name);
   const SceneInfo& activeScene() const { return activeScene_; }
+  // The active scene has run a whole frame since it came in (woken, started,
+  // updated, laid out). A scene that replaces another at the end of a frame
+  // has not: drawn then, it would show what its set-up has yet to hide or move.
+  bool activeSceneHasRun() const { return frameCount_ > activeSceneSince_; }
 
   // --- time ---
   float deltaTime() const { return inFixed_ ? fixedDeltaTime_ : deltaTime_; }
@@ -201,6 +205,7 @@ class World {
   float deltaTime_ = 0, unscaledDeltaTime_ = 0, fixedDeltaTime_ = 0.02f, timeScale_ = 1;
   double time_ = 0, unscaledTime_ = 0, fixedAccumulator_ = 0;
   long frameCount_ = 0;
+  long activeSceneSince_ = 0;  // frameCount_ when the active scene came in
   bool inFixed_ = false;
   bool paused_ = false;
 

@@ -1,6 +1,7 @@
 #include "online/RoomManager.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "combat/MobileInputCanvas.h"
 #include "combat/OnlineHooks.h"
@@ -15,6 +16,7 @@
 #include "engine/Text.h"
 #include "engine/Transform.h"
 #include "engine/World.h"
+#include "netrelay/Client.h"
 #include "netrelay/Network.h"
 #include "netrelay/NetworkView.h"
 #include "netrelay/Rpc.h"
@@ -140,11 +142,11 @@ engine::Routine RoomManager::RoomStart(bool resumeQueueAfterSpawn) {
 
   if (InOnlineRoom()) {
     // Created for every client of the room; this client owns it.
-    if (factory) factory->SpawnOnlineObject(AvatarPath(), GetRunnerRandomSpawnpoint());
+    if (factory) factory->SpawnOnlineObject(AvatarPath(), GetStartSpawnPointInOnline());
     if (IsOpenWorld() && OpenWorldMap::current) OpenWorldMap::current->InitRoomsInfo();
     if (const netrelay::Room* room = Network::CurrentRoom()) SecondsForReconnection = room->playerTtlMs / 1000;
   } else {
-    if (factory) factory->SpawnLocalObject(AvatarPath(), GetRunnerRandomSpawnpoint());
+    if (factory) factory->SpawnLocalObject(AvatarPath(), GetStartSpawnPointInOnline());
     if (RoomView::current) RoomView::current->DisableVoiceChatButtons();
   }
   if (resumeQueueAfterSpawn) {
@@ -204,6 +206,46 @@ engine::Vector3 RoomManager::GetRunnerRandomSpawnpoint() const {
   }
   engine::Transform* t = ArrayExtensions::GetRandom(spawnPoints).get();
   return t ? t->position() : engine::Vector3(0);
+}
+
+engine::Vector3 RoomManager::GetStartSpawnPointInOnline() const {
+  std::vector<engine::Vector3> taken = OtherCreationPositions();
+  if (taken.empty()) return GetRunnerRandomSpawnpoint();
+  auto nearestOther = [&taken](const engine::Vector3& p) {
+    float nearest = std::numeric_limits<float>::max();
+    for (const engine::Vector3& t : taken) nearest = std::min(nearest, engine::math::Distance(p, t));
+    return nearest;
+  };
+  std::vector<engine::Transform*> free;
+  engine::Transform* farthest = nullptr;
+  float farthestDistance = -1;
+  for (const auto& ref : spawnPoints) {
+    engine::Transform* point = ref.get();
+    if (!point) continue;
+    float d = nearestOther(point->position());
+    if (d >= SpawnClearance) free.push_back(point);
+    if (d > farthestDistance) {
+      farthestDistance = d;
+      farthest = point;
+    }
+  }
+  if (!free.empty()) return ArrayExtensions::GetRandom(free)->position();
+  if (!farthest) return GetRunnerRandomSpawnpoint();  // logs the missing spawn points
+  Log::Warning(">>> Every spawn point of the room is taken; the avatar starts at the one farthest from the others");
+  return farthest->position();
+}
+
+std::vector<engine::Vector3> RoomManager::OtherCreationPositions() const {
+  std::vector<engine::Vector3> out;
+  auto client = ExistingClient();
+  if (!client || !client->InRoom()) return out;
+  const int self = client->LocalPlayer().actorNumber;
+  for (const netrelay::Creation& c : client->RoomCreations()) {
+    if (c.creator == self || c.viewIds.empty()) continue;
+    netrelay::NetworkView* view = client->FindView(c.viewIds.front());
+    out.push_back(view ? view->gameObject()->transform()->position() : c.position);
+  }
+  return out;
 }
 
 // ---------------------------------------------------------------- players

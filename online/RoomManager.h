@@ -33,6 +33,9 @@ class RoomManager : public netrelay::NetworkBehaviour {
   static inline engine::Ref<RoomManager> current;
 
   static constexpr float SpawnDelaySeconds = 0.5f;
+  // How far from every other avatar a spawn point must be to count as free:
+  // two bodies and their name tags side by side, not one inside the other.
+  static constexpr float SpawnClearance = 2.f;
 
   bool onStartWasInOnlineRoom = false;
   GameModeType GameMode = GameModeType::Tag;  // the room's mode, 0..255
@@ -81,7 +84,10 @@ class RoomManager : public netrelay::NetworkBehaviour {
   void SetAnotherPlayerMaster();
   engine::Vector3 GetHunterSpawnpoint() const;
   engine::Vector3 GetRunnerRandomSpawnpoint() const;
-  engine::Vector3 GetStartSpawnPointInOnline() const { return GetRunnerRandomSpawnpoint(); }
+  // Where the own avatar starts: a spawn point, at random, that no other
+  // avatar of the room holds (see FreeSpawnPoints); with none free, the one
+  // farthest from the others.
+  engine::Vector3 GetStartSpawnPointInOnline() const;
   void PlacePlayerOnSpawnpoint() {}
   void UpdateCanStartGameButton() {}
 
@@ -100,5 +106,9 @@ class RoomManager : public netrelay::NetworkBehaviour {
   engine::Routine RoomStart(bool resumeQueueAfterSpawn);
   engine::Routine DeleteMissingPlayersNextFrame();
   std::string AvatarPath() const;
+  // The positions the room's other networked creations hold: where they stand
+  // when they are in the scene, else where they were created (the room's cache
+  // as the join brought it; their own messages wait in the held queue).
+  std::vector<engine::Vector3> OtherCreationPositions() const;
   void SendBotsCount();
 };

@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config git
+  libasan8 libubsan1 libtsan2
   libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core
   libgl-dev libgl1-mesa-dri libglx-mesa0 mesa-common-dev
   libglm-dev nlohmann-json3-dev

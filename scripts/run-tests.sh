@@ -1,8 +1,25 @@
 #!/usr/bin/env bash
-# Installs everything, builds, and runs every test (CTest). Window tests start
-# their own virtual display, so no screen is needed.
+# Installs everything, builds, and runs every test (CTest): the whole suite,
+# then the whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer
+# (build-asan/), then the threaded tests under ThreadSanitizer (build-tsan/).
+# A sanitizer finding fails its test. Window tests start their own virtual
+# display, so no screen is needed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
+jobs="$(nproc)"
+supp="$PWD/tests/sanitizers"
+
 ./scripts/build.sh
-ctest --test-dir build --output-on-failure -j "$(nproc)"
+ctest --test-dir build --output-on-failure -j "$jobs"
+
+./scripts/build.sh asan
+ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:strict_init_order=1" \
+LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0" \
+UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+  ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+./scripts/build.sh tsan
+threaded='^(SaveFileTest|SaveReaderTest|StartupTest|MainThreadQueueTest|CensorshipServiceTest|ChatWordFilter|ToxicityTest|HttpServiceTest|HttpClientTest|SdkServicesTest|NetworkTest|RoutineTest)\.'
+TSAN_OPTIONS="suppressions=$supp/tsan.supp:halt_on_error=1:second_deadlock_stack=1" \
+  ctest --test-dir build-tsan --output-on-failure -j "$jobs" -R "$threaded"

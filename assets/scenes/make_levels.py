@@ -8,7 +8,8 @@ sit under objects that start hidden, and the result screen shows the played
 faction's objects when it wakes, so exactly one driver runs. The boss arena
 has Agent objects only: only Agent missions have bosses. The level maps' HUD
 also holds the booster view with its indicators, one for both factions (it
-acts on the character of the played faction's bar); the chip farm has none,
+acts on the character of the played faction's bar), each over the controls'
+button of its booster (UI/MobileInputCanvas); the chip farm has none,
 as it names no character for the boosters. The result and pause screen is the
 template UI/ResultScreen (UI/FarmResultScreen in the farm; both written by
 assets/resources/make_campaign_ui.py), the last object of every scene.
@@ -63,11 +64,25 @@ def health_bar(name, view, fill_color):
             text("Value", "", 28)]}
 
 
-BOOSTER_TILE = 96
-BOOSTER_GAP = 16
+CONTROLS = os.path.join(os.path.dirname(HERE), "resources", "UI", "MobileInputCanvas.json")
+# Each booster's indicator and the controls' button that starts it.
+BOOSTER_KINDS = [("Shield", "SHIELD", "#30A46C", "ShieldBooster", True),
+                 ("Energy", "ENERGY", "#F5D90A", "EnergyBooster", True),
+                 ("Speed", "SPEED", "#0091FF", "SpeedBooster", True),
+                 ("Secondlife", "LIFE", "#E54D2E", "SecondlifeBooster", False)]
 
 
-def booster_tile(name, label, color, slot, fill):
+def controls_booster_rects():
+    """The rectangles of the controls template's booster row and of each of its
+    buttons, by name: the indicators take the same places."""
+    with open(CONTROLS) as f:
+        controls = json.load(f)
+    row = next(c for c in controls["children"] if c["name"] == "Boosters")
+    rect_of = lambda node: next(dict(c) for c in node["components"] if c["type"] == "RectTransform")
+    return rect_of(row), {b["name"]: rect_of(b) for b in row["children"]}
+
+
+def booster_tile(name, label, color, place, fill):
     """One booster indicator, hidden until its booster runs; a timed booster's
     tile holds a fill that empties from the top over the booster's time."""
     children = []
@@ -76,17 +91,20 @@ def booster_tile(name, label, color, slot, fill):
             rect((0, 0), (1, 1), size=(-10, -10)),
             {"type": "Image", "sprite": "UI/Tile", "color": color, "fillMethod": 1, "fillOrigin": 0,
              "raycastTarget": False}]})
-    children.append(text("Label", label, 20, color=None if fill else "#ffffff"))
+    children.append(text("Label", label, 24, color=None if fill else "#ffffff"))
     return {"name": name, "active": False, "components": [
-        rect((0, 1), (0, 1), (slot * (BOOSTER_TILE + BOOSTER_GAP), 0), (BOOSTER_TILE, BOOSTER_TILE), pivot=(0, 1)),
-        {"type": "Image", "sprite": "UI/Tile", "color": [0.05, 0.05, 0.08, 0.75] if fill else color,
+        place,
+        {"type": "Image", "sprite": "UI/Tile", "color": [0.05, 0.05, 0.08, 0.92] if fill else color,
          "raycastTarget": False}],
         "children": children}
 
 
 def booster_indicators():
-    """The booster view and its four indicators, in a row below the controls'
-    booster buttons."""
+    """The booster view and its four indicators. Each indicator lies over the
+    controls' button of its booster and is drawn above the controls: while a
+    booster runs, its square shows the time left (the button under it still
+    stands while more of that booster are owned, and a tap on it changes
+    nothing); the pointers pass through to the button."""
     p = lambda path: f"HUD/Boosters/{path}"
     view = {"type": "BoosterGameplayView"}
     for kind in ("shield", "energy", "speed"):
@@ -94,14 +112,12 @@ def booster_indicators():
         view[f"{kind}BoosterView"] = p(tile)
         view[f"{kind}BoosterCount"] = p(f"{tile}/Fill")
     view["secondlifeBoosterView"] = p("Secondlife")
-    width = 4 * BOOSTER_TILE + 3 * BOOSTER_GAP
-    return {"name": "Boosters", "components": [
-        rect((0, 1), (0, 1), (40, -310), (width, BOOSTER_TILE), pivot=(0, 1)), view],
-        "children": [
-            booster_tile("Shield", "SHIELD", "#30A46C", 0, True),
-            booster_tile("Energy", "ENERGY", "#F5D90A", 1, True),
-            booster_tile("Speed", "SPEED", "#0091FF", 2, True),
-            booster_tile("Secondlife", "LIFE", "#E54D2E", 3, False)]}
+    row, buttons = controls_booster_rects()
+    # The controls canvas draws at 10, the result and pause screen at 20.
+    over_controls = {"type": "Canvas", "overrideSorting": True, "sortingOrder": 11, "receivesPointers": False}
+    return {"name": "Boosters", "components": [row, over_controls, view],
+            "children": [booster_tile(name, label, color, buttons[button], fill)
+                         for name, label, color, button, fill in BOOSTER_KINDS]}
 
 
 def panel(name, color, children):

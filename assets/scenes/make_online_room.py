@@ -10,13 +10,15 @@ plays in.
 - The hub: ground and walls always; the plaza, decorations and the portals
   (each hops to the world room of its map) under "Hub", which is shown only in
   open-world rooms.
-- The spawn points of the avatars (the character templates "Agents/<name>").
+- The spawn points of the avatars (the character templates "Agents/<name>"),
+  one for every player of a full room.
 - The room display "RoomHUD": player count, ping, leave and start-game
   controls, the fading notice, the microphone switch with its waves, the
   mute-all switch, the voice popup with 32 rows, the reconnecting popup and the
   chat window.
 Run it from anywhere after changing a table.
 """
+import math
 import os
 import sys
 
@@ -41,7 +43,13 @@ CHAT_LIMIT = 200  # characters of one chat line (the receivers cut longer ones)
 VOICE_ROWS = 32
 ROW_HEIGHT = 60
 
-SPAWNS = [[-6, 0, -4], [6, 0, -4], [-6, 0, 4], [6, 0, 4], [0, 0, -8], [0, 0, 8]]
+# One spawn point for each of the 20 players an open-world room holds, on a
+# ring around the plaza, 3.5 m apart: a player starts on one that no other
+# avatar holds.
+SPAWN_COUNT = 20
+SPAWN_RADIUS = 11
+SPAWNS = [[round(SPAWN_RADIUS * math.sin(2 * math.pi * i / SPAWN_COUNT), 3), 0,
+           round(-SPAWN_RADIUS * math.cos(2 * math.pi * i / SPAWN_COUNT), 3)] for i in range(SPAWN_COUNT)]
 PORTALS = [("PortalNorth", [0, 0, 24], 0), ("PortalSouth", [0, 0, -24], 0)]
 
 
@@ -296,6 +304,9 @@ def chat():
     closed = f"{win}/Closed"
     content = f"{opened}/History/Content"
     party = [call(win, "PartyChat", "Open", True)]
+    # Sending (SEND or Enter) folds the window back, so play goes on with the
+    # view clear and the keys back in the game.
+    send = [call(root, "OpenWorldView", "SendChatMessage"), call(win, "PartyChat", "Open", False)]
 
     def container(name):
         return {"name": name, "components": [
@@ -336,7 +347,7 @@ def chat():
 
     opened_node = fade_popup("Opened", fill(), [
         tabs, history, input_field,
-        button("SendButton", "SEND", [call(root, "OpenWorldView", "SendChatMessage")],
+        button("SendButton", "SEND", send,
                rect((1, 0), (1, 0), (-70, 40), (110, 56)), BLUE, 24)], hidden=True, time=0.15)
     with_group_path(opened_node, opened)
 
@@ -350,7 +361,7 @@ def chat():
                   "openEase": "OutQuad", "openedContainer": opened, "closedContainer": closed,
                   "closeButton": f"{opened}/Tabs/CloseButton",
                   "newMessageAlert": [f"{closed}/Alert", f"{opened}/Tabs/AllTab/Alert"], "hideAlertsOnShow": True,
-                  "onSubmit": [call(root, "OpenWorldView", "SendChatMessage")],
+                  "onSubmit": send,
                   "messageContainer": [f"{content}/World", f"{content}/All"], "messageInput": f"{opened}/Input",
                   "lineTemplate": f"{opened}/History/LineTemplate", "historyMessageCount": 100,
                   "historyRect": f"{opened}/History", "minMaxHeight": [120, 200]}

@@ -73,6 +73,13 @@ void GameWindow::Render(World& world) {
 
 void GameWindow::Present() { window_->Swap(); }
 
+bool GameWindow::DrawFrame(World& world) {
+  if (!world.activeSceneHasRun()) return false;
+  Render(world);
+  Present();
+  return true;
+}
+
 void GameWindow::LimitFrameRate(int fps) {
   const uint64_t freq = SDL_GetPerformanceFrequency();
   uint64_t now = SDL_GetPerformanceCounter();

@@ -34,6 +34,10 @@ class GameWindow {
   void Render(World& world);
   // Shows the drawn frame.
   void Present();
+  // One frame as the player sees it: drawn and shown, unless the active scene
+  // has not run its first frame yet (it came in at the end of the last one);
+  // then the screen keeps the previous picture. True when it drew.
+  bool DrawFrame(World& world);
   // Waits so that frames come no faster than fps a second (no wait for fps <= 0).
   void LimitFrameRate(int fps);
   // Real seconds since the previous call (the first call gives 0); at most 0.25.

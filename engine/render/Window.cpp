@@ -2,6 +2,14 @@
 
 #include <SDL2/SDL.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+#include <link.h>
+
+#include <string>
+#include <vector>
+#endif
+
 #include "engine/Log.h"
 #include "engine/Text.h"
 #include "engine/render/GL.h"
@@ -10,6 +18,23 @@ namespace engine::render {
 namespace {
 
 int g_videoUsers = 0;
+
+#if defined(__SANITIZE_ADDRESS__)
+// A leak report can name a library only while it is loaded. The GL driver
+// that a context brings in is unloaded again at shutdown, so its own leaks
+// would show as unknown code (and could not be told from ours): under
+// AddressSanitizer every library loaded by then stays loaded to the end.
+void KeepLoadedLibrariesForLeakReports() {
+  std::vector<std::string> loaded;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* out) {
+        if (info->dlpi_name && *info->dlpi_name) static_cast<std::vector<std::string>*>(out)->push_back(info->dlpi_name);
+        return 0;
+      },
+      &loaded);
+  for (const std::string& path : loaded) dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+}
+#endif
 
 bool AcquireVideo(std::string* error) {
   if (g_videoUsers == 0) {
@@ -52,6 +77,9 @@ SDL_Window* CreateWithSamples(const WindowOptions& o, int samples, SDL_GLContext
     SDL_DestroyWindow(w);
     return nullptr;
   }
+#if defined(__SANITIZE_ADDRESS__)
+  KeepLoadedLibrariesForLeakReports();
+#endif
   return w;
 }
 

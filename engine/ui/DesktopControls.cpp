@@ -1,6 +1,7 @@
 #include "engine/ui/DesktopControls.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "engine/GameObject.h"
 #include "engine/Log.h"
@@ -99,13 +100,17 @@ void DesktopControls::LoadKeys() {
 }
 
 void DesktopControls::Add(KeyShortcut* shortcut) {
-  for (Shortcut& s : shortcuts_)
-    if (s.component.get() == shortcut) {
-      s.keys = KeysOf(shortcut->action);  // its action may have changed while it was off
-      return;
-    }
-  int id = kFirstKeyPointer - static_cast<int>(shortcuts_.size());
-  shortcuts_.push_back({Ref<KeyShortcut>(shortcut), id, KeysOf(shortcut->action)});
+  for (auto* list : {&shortcuts_, &arriving_}) {
+    for (Shortcut& s : *list)
+      if (s.component.get() == shortcut) {
+        s.keys = KeysOf(shortcut->action);  // its action may have changed while it was off
+        return;
+      }
+  }
+  // A press being handled may show new shortcuts: they wait until the list is
+  // walked. Pointer ids are never given twice, so no two presses share one.
+  (handlingKeys_ ? arriving_ : shortcuts_).push_back({Ref<KeyShortcut>(shortcut), nextPointerId_--,
+                                                      KeysOf(shortcut->action)});
 }
 
 void DesktopControls::Add(MouseLook* look) {
@@ -119,9 +124,14 @@ void DesktopControls::BeginFrame() {
   bool typing = Typing();
   if (!typing && AnyDown(keys_.freeMouse)) Input::SetCursorLocked(false);
   RunLook(typing);
+  // The widgets' handlers run inside (the interface catches what they throw).
+  handlingKeys_ = true;
   for (Shortcut& s : shortcuts_) RunShortcut(s, typing);
+  handlingKeys_ = false;
   // Shortcuts whose widget is gone leave the list (their press was lifted above).
   std::erase_if(shortcuts_, [](const Shortcut& s) { return !s.component && !s.pressed; });
+  std::move(arriving_.begin(), arriving_.end(), std::back_inserter(shortcuts_));
+  arriving_.clear();
   std::erase_if(looks_, [](const Ref<MouseLook>& l) { return !l; });
   lockedBefore_ = Input::cursorLocked();
 }

@@ -60,7 +60,7 @@ class DesktopControls : public EngineSystem {
   void Add(MouseLook* look);
 
   static constexpr int kLookPointer = -100;      // the mouse dragging the look zone
-  static constexpr int kFirstKeyPointer = -101;  // then one per shortcut, downwards
+  static constexpr int kFirstKeyPointer = -101;  // then a new one for every shortcut, downwards
 
  private:
   struct Shortcut {
@@ -81,6 +81,9 @@ class DesktopControls : public EngineSystem {
   bool lockedBefore_ = false;  // the mouse was captured when the frame began
   Keys keys_;
   std::vector<Shortcut> shortcuts_;
+  std::vector<Shortcut> arriving_;  // enabled while the keys were being handled
+  bool handlingKeys_ = false;
+  int nextPointerId_ = kFirstKeyPointer;
   std::vector<Ref<MouseLook>> looks_;
   Ref<MouseLook> dragging_;  // the look zone the mouse drags now
 };

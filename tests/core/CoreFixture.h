@@ -17,6 +17,7 @@ class CoreFixture : public testing_support::TestWorld {
     engine::Settings::Set("onlineServices.delayFrames", 0);
   }
   void TearDown() override {
+    SaveManager::diskFullForTests = false;
     SaveManager::Flush();
     world.reset();
     SaveManager::Flush();

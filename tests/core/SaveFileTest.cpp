@@ -189,8 +189,9 @@ TEST_F(SaveFileTest, AKillDuringSavesLeavesAReadableProfile) {
 }
 
 TEST_F(SaveFileTest, AFailedWriteIsReportedAndLogged) {
-  SaveManager::failNextWriteForTests = true;
+  SaveManager::diskFullForTests = true;
   EXPECT_FALSE(SaveManager::SaveData(Data::FirstStart()).Wait());
+  SaveManager::diskFullForTests = false;
   EXPECT_TRUE(log->Contains("could not be saved", engine::LogLevel::Error));
 }
 

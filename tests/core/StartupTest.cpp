@@ -185,9 +185,9 @@ TEST_F(StartupTest, APurchaseIsOneWriteAndAFailedWriteTakesItBack) {
   Boot();
   Player& p = *Player::instance;
   std::vector<std::string> toasts;
-  Player::ShowToast = [&](const std::string& text) {
+  Player::ShowToast = [&](const std::string& text) -> std::function<Player::ToastState()> {
     toasts.push_back(text);
-    return true;
+    return [] { return Player::ToastState::Seen; };
   };
   int& shields = p.data.boosters.shieldBooster;
   auto shield = [&] {
@@ -214,10 +214,11 @@ TEST_F(StartupTest, APurchaseIsOneWriteAndAFailedWriteTakesItBack) {
   // A write that fails: the purchase holds until the outcome reaches the main
   // thread, then the coins come back, the shield goes, the player is told and
   // the profile is saved again.
-  SaveManager::failNextWriteForTests = true;
+  SaveManager::diskFullForTests = true;
   EXPECT_TRUE(p.TryToBuy(60, shield));
   EXPECT_EQ(p.data.playerData.cash, 0);
   SaveManager::Flush();
+  SaveManager::diskFullForTests = false;
   world->StepFrames(1);
   EXPECT_EQ(p.data.playerData.cash, 60);
   EXPECT_EQ(shields, 1);
@@ -237,15 +238,17 @@ TEST_F(StartupTest, FailedSavesAreShownOncePerRunOfFailures) {
   Player& p = *Player::instance;
   std::vector<std::string> toasts;
   bool bannerFree = false;
-  Player::ShowToast = [&](const std::string& text) {
-    if (!bannerFree) return false;
+  Player::ToastState state = Player::ToastState::Showing;
+  Player::ShowToast = [&](const std::string& text) -> std::function<Player::ToastState()> {
+    if (!bannerFree) return nullptr;
     toasts.push_back(text);
-    return true;
+    return [&] { return state; };
   };
   auto save = [&](bool fails) {
-    SaveManager::failNextWriteForTests = fails;
+    SaveManager::diskFullForTests = fails;
     p.SaveAll();
     SaveManager::Flush();
+    SaveManager::diskFullForTests = false;
     world->StepFrames(1);
   };
   save(true);  // no banner can show it yet: the toast stays owed
@@ -255,9 +258,16 @@ TEST_F(StartupTest, FailedSavesAreShownOncePerRunOfFailures) {
   save(true);
   save(true);
   EXPECT_EQ(toasts, std::vector<std::string>{GameConstants::NotifyText::ProgressNotSaved});
-  save(false);  // the run ends; the next failure starts another
+  // Its banner goes before the end (the scene changed): the player is told again.
+  state = Player::ToastState::Lost;
+  world->StepFrames(1);
+  EXPECT_EQ(toasts.size(), 2u);
+  state = Player::ToastState::Seen;
   save(true);
   EXPECT_EQ(toasts.size(), 2u);
+  save(false);  // the run ends; the next failure starts another
+  save(true);
+  EXPECT_EQ(toasts.size(), 3u);
   save(false);
   Player::ShowToast = nullptr;
 }

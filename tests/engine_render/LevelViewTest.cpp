@@ -5,8 +5,11 @@
 #include "core/Player.h"
 #include "engine/GameObject.h"
 #include "engine/Transform.h"
+#include "engine/Resources.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/InputSimulator.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/UISystem.h"
 #include "tests/core/CoreFixture.h"
 #include "tests/engine_render/WindowFixture.h"
 
@@ -86,6 +89,54 @@ TEST_F(LevelView, TheCharacterAndTheControlsShowOverTheMap) {
   Rgb there = AtCanvas(image, moved);
   EXPECT_GT(there.r + there.g + there.b, 450);
   engine::InputSimulator::Get().ReleaseJoystick();
+}
+
+// While a booster runs the player sees one square of its kind: the running
+// booster's timer lies over its button (which still stands while more of that
+// booster are owned), never a second square of the same booster beside it.
+TEST_F(LevelView, ARunningBoosterShowsAsOneSquare) {
+  std::string text;
+  ASSERT_TRUE(engine::Resources::ReadAssetFile("scenes/build.json", text));
+  world->SetBuildScenes(engine::Json::parse(text).at("scenes").get<std::vector<std::string>>());
+  ASSERT_TRUE(world->LoadSceneImmediate("Main"));
+  Frame(90);  // the first start builds the campaigns and reloads the menu
+  ASSERT_NE(Player::instance.get(), nullptr);
+  Boosters& owned = Player::instance->data.boosters;
+  owned.shieldBooster = owned.energyBooster = owned.speedBooster = owned.secondlifeBooster = 2;
+  ASSERT_TRUE(world->LoadSceneImmediate("Map_Canyon"));
+  Frame(240);  // past the start banner
+  auto& keys = engine::InputSimulator::Get();
+  for (const char* key : {"1", "2", "3", "4"}) ASSERT_TRUE(keys.TapKey(key));
+  Frame(30);
+
+  struct Kind {
+    const char* button;
+    const char* timer;
+  };
+  for (Kind kind : {Kind{"MobileInputCanvas/Boosters/ShieldBooster", "HUD/Boosters/Shield"},
+                    Kind{"MobileInputCanvas/Boosters/EnergyBooster", "HUD/Boosters/Energy"},
+                    Kind{"MobileInputCanvas/Boosters/SpeedBooster", "HUD/Boosters/Speed"},
+                    Kind{"MobileInputCanvas/Boosters/SecondlifeBooster", "HUD/Boosters/Secondlife"}}) {
+    SCOPED_TRACE(kind.timer);
+    engine::GameObject* button = world->Find(kind.button);
+    engine::GameObject* timer = world->Find(kind.timer);
+    ASSERT_TRUE(button) << "one more of the booster is owned: its button stands";
+    ASSERT_TRUE(timer) << "the booster runs";
+    int buttonAt = -1, timerAt = -1, i = 0;
+    engine::Rect buttonRect, timerRect;
+    for (const engine::UIDrawItem& item : engine::UISystem::Get().BuildDrawList()) {
+      if (item.graphic->gameObject() == button) buttonAt = i, buttonRect = item.screenRect;
+      if (item.graphic->gameObject() == timer) timerAt = i, timerRect = item.screenRect;
+      ++i;
+    }
+    ASSERT_GE(buttonAt, 0);
+    ASSERT_GE(timerAt, 0);
+    EXPECT_GT(timerAt, buttonAt) << "the timer is drawn over its button";
+    EXPECT_NEAR(timerRect.x, buttonRect.x, 1);
+    EXPECT_NEAR(timerRect.y, buttonRect.y, 1);
+    EXPECT_NEAR(timerRect.width, buttonRect.width, 1);
+    EXPECT_NEAR(timerRect.height, buttonRect.height, 1);
+  }
 }
 
 }  // namespace

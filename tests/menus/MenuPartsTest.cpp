@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 
 #include <set>
+#include <string>
+#include <vector>
 
 #include "engine/Resources.h"
 #include "engine/Application.h"
@@ -166,6 +168,15 @@ TEST_F(MenuPartsTest, RewardsPopupPaysAGiftAndAPromoCode) {
     return Find(std::string("GiftsAndPromo/Window/Gifts/List/") + gift)->GetComponent<engine::RectTransform>()
         ->ScreenRect().yMax();
   };
+  // The shown cards stand one under the other, none over another.
+  auto stacked = [&](std::vector<const char*> shown) {
+    for (size_t i = 0; i + 1 < shown.size(); ++i) {
+      float bottomOfUpper = Find(std::string("GiftsAndPromo/Window/Gifts/List/") + shown[i])
+                                ->GetComponent<engine::RectTransform>()->ScreenRect().y;
+      EXPECT_LE(top(shown[i + 1]), bottomOfUpper) << shown[i + 1] << " lies under " << shown[i];
+    }
+  };
+  stacked({"Gift0", "Gift1", "Gift2"});
   float secondTop = top("Gift1");
   Click("GiftsAndPromo/Window/Gifts/List/Gift1/OpenButton");
   EXPECT_EQ(cash(), 150);
@@ -173,6 +184,7 @@ TEST_F(MenuPartsTest, RewardsPopupPaysAGiftAndAPromoCode) {
   EXPECT_FALSE(Shown("GiftsAndPromo/Window/Gifts/List/Gift1"));
   world->StepFrames(2);
   EXPECT_FLOAT_EQ(top("Gift2"), secondTop) << "the list closes up over the collected gift";
+  stacked({"Gift0", "Gift2"});
 
   Find("GiftsAndPromo/Window/Promo/Input")->GetComponent<engine::InputField>()->SetText(" welcome ");
   Click("GiftsAndPromo/Window/Promo/ApplyButton");

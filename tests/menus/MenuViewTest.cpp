@@ -5,6 +5,7 @@
 #include "online/OnlineLauncer.h"
 #include "menus/PlayerNameView.h"
 #include "menus/SetNicknamePopup.h"
+#include "core/SaveManager.h"
 #include "tests/menus/MenuSceneWorld.h"
 #include "ui_kit/LoadingIndicatorButton.h"
 #include "ui_kit/NotificationView.h"
@@ -123,6 +124,38 @@ TEST_F(MenuViewTest, ToastsCarryTheirTextsAndASecondOneWhileShowingIsDropped) {
   // The censored toast also opens the nickname popup.
   Settle();
   EXPECT_TRUE(Get<SetNicknamePopup>("Canvas/Nickname")->IsShowing);
+}
+
+TEST_F(MenuViewTest, SavesThatFailShowTheirToastOnceAndAgainWhenItWasCutShort) {
+  SpawnMenu();
+  Settle();
+  auto* toast = Get<NotificationView>("Canvas/Toast");
+  auto failedSave = [&] {
+    SaveManager::diskFullForTests = true;
+    profile->SaveAll();
+    SaveManager::Flush();
+    SaveManager::diskFullForTests = false;
+    world->StepFrames(1);
+  };
+  failedSave();
+  EXPECT_TRUE(toast->IsShowing);
+  EXPECT_EQ(TextAt("Canvas/Toast/Message"), "Progress could not be saved");
+  ASSERT_TRUE(world->StepUntil([&] { return !toast->IsShowing; }, 400));
+  failedSave();  // the same run of failures: seen once is enough
+  EXPECT_FALSE(toast->IsShowing);
+
+  // A new run whose toast is cut short (the banner switched off) is told again.
+  profile->SaveAll();
+  SaveManager::Flush();
+  world->StepFrames(1);
+  failedSave();
+  ASSERT_TRUE(toast->IsShowing);
+  toast->gameObject()->SetActive(false);
+  world->StepFrames(1);
+  toast->gameObject()->SetActive(true);
+  failedSave();
+  EXPECT_TRUE(toast->IsShowing);
+  EXPECT_EQ(TextAt("Canvas/Toast/Message"), "Progress could not be saved");
 }
 
 TEST_F(MenuViewTest, AnOnlineEntryThatNeedsANicknameOpensThePopupInstead) {

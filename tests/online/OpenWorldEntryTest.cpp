@@ -5,6 +5,9 @@
 
 #include "combat/PlayerController.h"
 #include "core/Player.h"
+#include "engine/Math.h"
+#include "engine/Resources.h"
+#include "engine/Transform.h"
 #include "engine/Time.h"
 #include "netrelay/Network.h"
 #include "netrelay/NetworkView.h"
@@ -103,6 +106,46 @@ TEST_F(OpenWorldEntryTest, AGameRoomHasNoHubAndHandsTheMasterOverWhenTheAppPause
   ASSERT_TRUE(PumpUntil([&] { return !bravo.CallsOf("SetMeMasterClient").empty(); }));
   EXPECT_EQ(bravo.CallsOf("SetMeMasterClient")[0].sender, Network::LocalPlayer().actorNumber);
   world->SetApplicationPaused(false);
+}
+
+// Players start apart: the room's avatars stand on all spawn points but one,
+// and the newcomer starts on that one, not inside anybody.
+TEST_F(OpenWorldEntryTest, TheOwnAvatarStartsOnTheSpawnPointNobodyHolds) {
+  std::string text;
+  ASSERT_TRUE(engine::Resources::ReadAssetFile("scenes/OnlineRoom.json", text));
+  const engine::Json scene = engine::Json::parse(text);
+  std::vector<engine::Vector3> points;
+  for (const auto& object : scene.at("objects")) {
+    if (object.value("name", "") != "SpawnPoints") continue;
+    for (const auto& child : object.at("children")) {
+      if (child.at("name").get<std::string>().rfind("S", 0) != 0) continue;
+      auto p = child.at("position");
+      points.push_back({p[0].get<float>(), p[1].get<float>(), p[2].get<float>()});
+    }
+  }
+  ASSERT_GE(points.size(), 20u) << "one spawn point for each player of a full room";
+  const size_t freePoint = 7;
+
+  Boot();
+  RemotePlayer& bravo = NewRemote("BRAVO");
+  bravo.CreateRoom("hub1", RoomNetHelper::GetRoomOptions(GameSceneType::OnlineRoom, MapPreferences{}), "openworld_0");
+  ASSERT_TRUE(PumpUntil([&] { return bravo.inRoom; }));
+  for (size_t i = 0; i < points.size(); ++i) {
+    if (i != freePoint) bravo.Instantiate("Agents/Scout", points[i]);
+  }
+  PumpSeconds(0.2f);
+  EnterOpenWorld();
+  ASSERT_EQ(RoomName(), "hub1");
+
+  engine::Vector3 own = PlayerController::Local->transform()->position();
+  engine::Vector3 expected = points[freePoint];
+  EXPECT_LT(engine::math::Distance({own.x, 0, own.z}, {expected.x, 0, expected.z}), 0.5f)
+      << "started at " << own.x << ", " << own.z;
+  ASSERT_TRUE(PumpUntil([&] { return BaseGameFlow::current->Players().size() == points.size(); }));
+  for (PlayerController* other : BaseGameFlow::current->Players()) {
+    if (other == PlayerController::Local.get()) continue;
+    EXPECT_GE(engine::math::Distance(other->transform()->position(), own), RoomManager::SpawnClearance);
+  }
 }
 
 }  // namespace

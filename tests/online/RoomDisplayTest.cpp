@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "combat/PlayerController.h"
 #include "core/Player.h"
 #include "engine/Math.h"
@@ -12,6 +15,8 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/InputSimulator.h"
 #include "engine/ui/Selectable.h"
 #include "netrelay/Voice.h"
 #include "online/OpenWorldView.h"
@@ -137,6 +142,33 @@ TEST_F(RoomDisplayTest, TheChatKeepsAHundredLinesAndAlertsWhileClosed) {
   EXPECT_EQ(chat->rect->sizeDelta, chat->openedSize);
   view->openWorldView->AddChatMessageForAll("BRAVO", "seen");
   EXPECT_FALSE(chat->newMessageAlert[0]->activeSelf()) << "an open chat shows no alert";
+}
+
+TEST_F(RoomDisplayTest, SendingALineFoldsTheChatWindowBack) {
+  PartyChat* chat = view->openWorldView->chat.get();
+  const std::string opened = "RoomHUD/Chat/Window/Opened/";
+  struct Way {
+    const char* name;
+    std::function<void()> send;
+  };
+  auto& fingers = engine::InputSimulator::Get();
+  for (const Way& way : {Way{"the SEND button", [&] { fingers.Tap(opened + "SendButton"); }},
+                         Way{"Enter in the field", [&] { fingers.TapKey(engine::KeyCode::Return); }}}) {
+    SCOPED_TRACE(way.name);
+    ASSERT_TRUE(fingers.Tap("RoomHUD/Chat/Window/Closed/OpenButton"));
+    ASSERT_TRUE(PumpUntil([&] { return chat->IsOpened; }, 60));
+    ASSERT_TRUE(fingers.Tap(opened + "Input"));
+    PumpSeconds(0.1f);
+    fingers.TypeText(std::string("hello by ") + way.name);
+    PumpSeconds(0.1f);
+    way.send();
+    PumpSeconds(1);
+    EXPECT_EQ(ChatLines().back(), std::string("ALPHA: hello by ") + way.name);
+    EXPECT_FALSE(chat->IsOpened);
+    EXPECT_EQ(chat->rect->sizeDelta, chat->closedSize) << "the window no longer covers the play view";
+    EXPECT_TRUE(chat->closedContainer->gameObject()->activeSelf());
+    EXPECT_FALSE(chat->messageInput->isFocused()) << "the keys are the game's again";
+  }
 }
 
 }  // namespace

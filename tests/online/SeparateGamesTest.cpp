@@ -3,6 +3,7 @@
 // player goes: the menu's open-world button, the room, the leave button.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -121,6 +122,25 @@ quit
   EXPECT_EQ(remote, 1) << roomOfC.dump();
   for (const auto& creation : roomOfC["creations"]) {
     EXPECT_NE(creation["creator"], actorA) << "the room's cache still holds the first master's avatar";
+  }
+}
+
+// Two players who enter one after the other start apart: the second one's
+// avatar is not inside the first one's, so neither sees the other's name tag
+// over its own character.
+TEST_F(SeparateGames, TwoPlayersStartApart) {
+  ProgramRun& a = StartGame("a", std::string(kEnterOpenWorld) + "wait-avatars 2 30\ndump-room\nwait-players 1 30\nquit\n");
+  ASSERT_TRUE(a.WaitForOutput("Joined Room!", 30)) << a.Output();
+  ProgramRun& b = StartGame("b", std::string(kEnterOpenWorld) + "wait-avatars 2 30\ndump-room\nquit\n");
+  ASSERT_EQ(b.Wait(60), 0) << b.Output();
+  ASSERT_EQ(a.Wait(30), 0) << a.Output();
+  for (const ProgramRun* game : {&a, &b}) {
+    nlohmann::json room = LastRoomDump(*game);
+    ASSERT_TRUE(room.is_object()) << game->Output();
+    ASSERT_EQ(room["avatars"].size(), 2u) << room.dump();
+    auto p = room["avatars"][0]["position"], q = room["avatars"][1]["position"];
+    float dx = p[0].get<float>() - q[0].get<float>(), dz = p[2].get<float>() - q[2].get<float>();
+    EXPECT_GE(std::sqrt(dx * dx + dz * dz), 2.f) << room.dump();
   }
 }
 
