@@ -235,7 +235,35 @@ void BM_BareForwarder(benchmark::State& state) {
   }
   Report(state, r);
 }
-BENCHMARK(BM_BareForwarder)->Arg(25)->Arg(50)->ArgNames({"rooms"})->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+// The node at scale: the relay as it was (one worker, no send tick) beside
+// one worker a core with the send tick, rooms of 20 at 10 Hz, for growing
+// numbers of players (the bare forwarder's rows are the baseline).
+void BM_RelayAtScale(benchmark::State& state) {
+  engine::Log::ClearSinks();
+  auto settings = RoomsOf20(static_cast<int>(state.range(0)) / 20);
+  bool multi = state.range(1) != 0;
+  relay_load::LoadResult r;
+  for (auto _ : state) {
+    ServerOptions o;
+    o.workers = multi ? std::max(2, static_cast<int>(std::thread::hardware_concurrency()) / 2) : 1;
+    o.sendTickMs = multi ? 2 : 0;
+    o.limits.maxClients = 4095;
+    ServedRelay relay(o);
+    // Players come in at every worker, as they would at one address behind a balancer.
+    settings.ports = relay.server.workerPorts();
+    r = relay_load::RunLoad(settings);
+  }
+  Report(state, r);
+  state.counters["workers"] = multi ? std::max(2, static_cast<int>(std::thread::hardware_concurrency()) / 2) : 1;
+}
+BENCHMARK(BM_RelayAtScale)
+    ->ArgsProduct({{1000, 2000, 3000, 4000}, {0, 1}})
+    ->ArgNames({"players", "workers"})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_BareForwarder)->Arg(25)->Arg(50)->Arg(100)->Arg(150)->Arg(200)->ArgNames({"rooms"})->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -181,10 +181,18 @@ TEST_F(StartupTest, TheBackgroundReturnRule) {
   EXPECT_EQ(world->activeScene().name, "Main");
 }
 
+namespace {
+struct ToastHook {
+  decltype(Player::ShowToast) kept = Player::ShowToast;
+  ~ToastHook() { Player::ShowToast = kept; }
+};
+}  // namespace
+
 TEST_F(StartupTest, APurchaseIsOneWriteAndAFailedWriteTakesItBack) {
   Boot();
   Player& p = *Player::instance;
   std::vector<std::string> toasts;
+  ToastHook hook;  // puts the game's own hook back, whatever happens here
   Player::ShowToast = [&](const std::string& text) -> std::function<Player::ToastState()> {
     toasts.push_back(text);
     return [] { return Player::ToastState::Seen; };
@@ -230,7 +238,6 @@ TEST_F(StartupTest, APurchaseIsOneWriteAndAFailedWriteTakesItBack) {
   EXPECT_EQ(saved.boosters.shieldBooster, 1);
 
   EXPECT_TRUE(p.TryToBuy(0));  // a free purchase still saves
-  Player::ShowToast = nullptr;
 }
 
 TEST_F(StartupTest, FailedSavesAreShownOncePerRunOfFailures) {
@@ -239,6 +246,7 @@ TEST_F(StartupTest, FailedSavesAreShownOncePerRunOfFailures) {
   std::vector<std::string> toasts;
   bool bannerFree = false;
   Player::ToastState state = Player::ToastState::Showing;
+  ToastHook hook;  // puts the game's own hook back, whatever happens here
   Player::ShowToast = [&](const std::string& text) -> std::function<Player::ToastState()> {
     if (!bannerFree) return nullptr;
     toasts.push_back(text);
@@ -269,7 +277,6 @@ TEST_F(StartupTest, FailedSavesAreShownOncePerRunOfFailures) {
   save(true);
   EXPECT_EQ(toasts.size(), 3u);
   save(false);
-  Player::ShowToast = nullptr;
 }
 
 TEST_F(StartupTest, FactionLevel) {

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/SaveManager.h"
 #include "menus/VorlinPass.h"
 #include "tests/menus/MenuWorld.h"
 
@@ -206,6 +207,20 @@ TEST_F(SeasonPassTest, PremiumAccessWithTooFewAndEnoughCoins) {
   access->BuyAccess();
   EXPECT_EQ(cash(), 1000);
   EXPECT_EQ(Events("Success Pass access"), 1);
+}
+
+TEST_F(SeasonPassTest, PremiumAccessWhoseWriteFailsIsTakenBack) {
+  cash() = 1000;
+  SaveManager::diskFullForTests = true;
+  access->BuyAccess();
+  EXPECT_TRUE(Shown("Pass/Content"));
+  SaveManager::Flush();
+  SaveManager::diskFullForTests = false;
+  world->StepFrames(1);
+  EXPECT_EQ(cash(), 1000);
+  EXPECT_FALSE(data().playerData.premiumPassAccess);
+  EXPECT_FALSE(Shown("Pass/Content"));
+  EXPECT_TRUE(Shown("Pass/Price"));
 }
 
 TEST_F(SeasonPassTest, TheTrackWaitsForThePassServices) {

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/SaveManager.h"
 #include "engine/Application.h"
 #include "engine/ui/InputField.h"
 #include "menus/BoosterManager.h"
@@ -124,6 +125,22 @@ TEST_F(ShopPanelsTest, EachBoosterCostsThePriceAndOneCoinShortBuysNothing) {
     EXPECT_TRUE(NotMoneyShown());
   }
   EXPECT_EQ(data().boosters, (Boosters{1, 1, 1, 1}));
+}
+
+TEST_F(ShopPanelsTest, ABoosterWhoseWriteFailsIsTakenBack) {
+  BoosterManager* shop = SpawnBoosters(100);
+  data().boosters.shieldBooster = 2;
+  cash() = 250;
+  SaveManager::diskFullForTests = true;
+  shop->BuyShieldBooster();
+  shop->BuyShieldBooster();
+  EXPECT_EQ(TextAt("Boosters/Shield"), "4");
+  SaveManager::Flush();
+  SaveManager::diskFullForTests = false;
+  world->StepFrames(1);
+  EXPECT_EQ(cash(), 250);
+  EXPECT_EQ(data().boosters.shieldBooster, 2);
+  EXPECT_EQ(TextAt("Boosters/Shield"), "2");
 }
 
 TEST_F(ShopPanelsTest, ANegativeBoosterPriceNeverPays) {
