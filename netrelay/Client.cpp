@@ -145,8 +145,89 @@ bool Client::StartTransport(const std::string& host, int port) {
   }
   enet_peer_timeout(peer_, 0, 5000, 10000);
   enet_host_flush(host_);
+  transportHost_ = host;
+  transportPort_ = port;
   Log::Info(Cat("NetRelay: connecting to ", host, ":", port));
   return true;
+}
+
+namespace {
+constexpr int kMaxRedirects = 3;  // a request that is sent on more often than this fails
+}
+
+void Client::BeginRequest(JoinOp op) {
+  requestOp_ = op;
+  redirects_ = 0;
+}
+
+void Client::FollowRedirect(const std::vector<uint8_t>& bytes) {
+  ParsedMessage msg;
+  std::string error;
+  uint8_t op;
+  std::string host, room;
+  uint16_t port;
+  if (!ParseHeader(bytes.data(), bytes.size(), msg, error)) return Bad(error);
+  Reader r(msg.body, msg.bodySize);
+  if (!(r.U8(op) && r.Str(host, WireLimits::kMaxName) && r.U16(port) && ReadName(r, room, "room name") && r.End()))
+    return Bad("Redirect: " + r.error());
+  if (state_ != ClientState::Joining || port == 0) return Bad("Redirect: not asked for");
+  if (++redirects_ > kMaxRedirects) {
+    Log::Warning(Cat("NetRelay: the server sent the request on more than ", kMaxRedirects, " times; given up"));
+    state_ = ClientState::ConnectedToMaster;
+    std::string why = "The room could not be reached";
+    switch (requestOp_) {
+      case JoinOp::JoinRandom: Notify([&](Callbacks& c) { c.OnJoinRandomFailed(ErrorCode::InvalidOperation, why); }); break;
+      case JoinOp::Create: Notify([&](Callbacks& c) { c.OnCreateRoomFailed(ErrorCode::InvalidOperation, why); }); break;
+      default: Notify([&](Callbacks& c) { c.OnJoinRoomFailed(ErrorCode::InvalidOperation, why); }); break;
+    }
+    return;
+  }
+  std::string target = host.empty() ? transportHost_ : host;
+  Log::Info(Cat("NetRelay: room '", room, "' is on ", target, ":", static_cast<int>(port), "; going there"));
+  // The old connection goes quietly: this client is not leaving the service.
+  if (peer_ && transportUp_) enet_peer_disconnect_now(peer_, kReasonLeave);
+  if (host_) enet_host_destroy(host_);
+  host_ = nullptr;
+  peer_ = nullptr;
+  transportUp_ = false;
+  inLobby_ = false;
+  followOnWelcome_ = true;
+  followRoom_ = room;
+  lastHost_ = target;  // a rejoin after a drop goes straight to the room's host
+  lastPort_ = port;
+  if (!StartTransport(target, port)) {
+    followOnWelcome_ = false;
+    PushLost(DisconnectCause::ConnectFailed);
+  }
+}
+
+void Client::SendFollowUp() {
+  followOnWelcome_ = false;
+  switch (requestOp_) {
+    case JoinOp::Create: {
+      MessageWriter m(Msg::CreateRoom);
+      m.Str(followRoom_);
+      m.Str(createLobby_);
+      Write(m, createOptions_);
+      Send(m);
+      break;
+    }
+    case JoinOp::Rejoin: {
+      MessageWriter m(Msg::Rejoin);
+      m.Str(rejoinRoom_);
+      m.I32(rejoinActor_);
+      m.U64(rejoinToken_);
+      Send(m);
+      break;
+    }
+    case JoinOp::Join:
+    case JoinOp::JoinRandom: {
+      MessageWriter m(Msg::JoinRoom);
+      m.Str(followRoom_);
+      Send(m);
+      break;
+    }
+  }
 }
 
 void Client::CloseTransport() {
@@ -264,6 +345,7 @@ bool Client::JoinRandomRoom(const Properties& expected, int expectedMaxPlayers, 
   m.U16(static_cast<uint16_t>(std::clamp(expectedMaxPlayers, 0, 0xFFFF)));
   m.U8(static_cast<uint8_t>(matching));
   if (!Send(m)) return false;
+  BeginRequest(JoinOp::JoinRandom);
   state_ = ClientState::Joining;
   return true;
 }
@@ -277,6 +359,7 @@ bool Client::JoinRoom(const std::string& name) {
   MessageWriter m(Msg::JoinRoom);
   m.Str(name);
   if (!Send(m)) return false;
+  BeginRequest(JoinOp::Join);
   state_ = ClientState::Joining;
   return true;
 }
@@ -301,6 +384,9 @@ bool Client::CreateRoom(const std::string& name, const RoomOptions& options, std
   o.emptyRoomTtlMs = std::clamp(o.emptyRoomTtlMs, 0, 24 * 3600 * 1000);
   Write(m, o);
   if (!Send(m)) return false;
+  BeginRequest(JoinOp::Create);
+  createLobby_ = lobbyName;
+  createOptions_ = o;
   state_ = ClientState::Joining;
   return true;
 }
@@ -491,9 +577,18 @@ void Client::Pump() {
       case ENET_EVENT_TYPE_RECEIVE: {
         const uint8_t* d = e.packet->data;
         size_t n = e.packet->dataLength;
-        // The round trip is measured as the answer arrives, not when the queue lets it through.
-        if (n >= kHeaderSize && d[1] == static_cast<uint8_t>(Msg::Pong)) {
+        uint8_t type = n >= kHeaderSize ? d[1] : 0;
+        // The round trip is measured as the answer arrives, not when the queue
+        // lets it through; a redirect is followed at once, and so is the
+        // greeting at its end, whatever the queue does.
+        if (type == static_cast<uint8_t>(Msg::Pong) ||
+            (followOnWelcome_ && type == static_cast<uint8_t>(Msg::Welcome))) {
           HandleMessage(std::vector<uint8_t>(d, d + n));
+        } else if (type == static_cast<uint8_t>(Msg::Redirect)) {
+          std::vector<uint8_t> bytes(d, d + n);
+          enet_packet_destroy(e.packet);
+          FollowRedirect(bytes);
+          break;  // host_ is a new one now
         } else {
           Incoming item;
           item.bytes.assign(d, d + n);

@@ -215,6 +215,11 @@ class Client : public std::enable_shared_from_this<Client> {
   };
 
   bool StartTransport(const std::string& host, int port);
+  // The server sends this client to the worker or node that hosts the room it
+  // asked for: connect there and ask again, as one request.
+  void FollowRedirect(const std::vector<uint8_t>& bytes);
+  void SendFollowUp();
+  void BeginRequest(JoinOp op);
   void CloseTransport();
   void Pump();
   void Dispatch(Incoming& item);
@@ -268,6 +273,15 @@ class Client : public std::enable_shared_from_this<Client> {
   _ENetPeer* peer_ = nullptr;
   bool transportUp_ = false;
   bool rejoinOnWelcome_ = false;
+  std::string transportHost_;  // where the transport goes now
+  int transportPort_ = 0;
+  // The matchmaking request under way, for a redirect to ask again.
+  JoinOp requestOp_ = JoinOp::Join;
+  int redirects_ = 0;
+  bool followOnWelcome_ = false;
+  std::string followRoom_;
+  std::string createLobby_;
+  RoomOptions createOptions_;
   std::string lastHost_;
   int lastPort_ = 0;
   std::unique_ptr<Server> embedded_;

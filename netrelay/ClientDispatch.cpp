@@ -106,6 +106,13 @@ bool Client::OnWelcome(Reader& r) {
     regions.push_back(std::move(code));
   }
   if (!r.End()) return false;
+  if (followOnWelcome_) {
+    // At the worker or node the server sent this client to: ask again there.
+    userId_ = userId;
+    nextPingAt_ = 0;
+    SendFollowUp();
+    return true;
+  }
   if (state_ != ClientState::Connecting) return r.Fail("greeting out of turn");
   userId_ = userId;
   region_ = region;
@@ -119,6 +126,7 @@ bool Client::OnWelcome(Reader& r) {
     m.I32(rejoinActor_);
     m.U64(rejoinToken_);
     Send(m);
+    BeginRequest(JoinOp::Rejoin);
     state_ = ClientState::Joining;
     return true;
   }
@@ -326,6 +334,9 @@ bool Client::OnJoinFailed(Reader& r) {
   std::string message;
   if (!(r.U8(op) && r.I32(code) && r.Str(message, WireLimits::kMaxText, TextKind::Text) && r.End())) return false;
   if (op > static_cast<uint8_t>(JoinOp::Rejoin)) return r.Fail("unknown join kind");
+  // A request sent on to another worker or node is answered there as the kind
+  // of request it went on as: report it as what was asked.
+  if (redirects_ > 0 && state_ == ClientState::Joining) op = static_cast<uint8_t>(requestOp_);
   if (state_ == ClientState::Joining) state_ = ClientState::ConnectedToMaster;
   Log::Warning(Cat("NetRelay: ", op == 2 ? "creating" : "joining", " a room failed: ", message, " (", code, ")"));
   switch (static_cast<JoinOp>(op)) {

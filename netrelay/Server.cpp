@@ -1,9 +1,11 @@
 #include "netrelay/Server.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "engine/Log.h"
 #include "engine/Text.h"
+#include "netrelay/ClusterDirectory.h"
 #include "netrelay/Enet.h"
 #include "netrelay/ServerImpl.h"
 
@@ -13,6 +15,9 @@ using engine::Cat;
 using engine::Log;
 
 namespace {
+// Start-up gives up on an unreachable directory after this long.
+constexpr int kDirectoryTimeoutMs = 2000;
+
 uint64_t SteadyMs() {
   return static_cast<uint64_t>(
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -20,11 +25,7 @@ uint64_t SteadyMs() {
 }
 }  // namespace
 
-Server::Server() : impl_(std::make_unique<Impl>()) {
-  impl_->clock = SteadyMs;
-  std::random_device rd;
-  impl_->rng.seed((static_cast<uint64_t>(rd()) << 32) ^ rd());
-}
+Server::Server() : impl_(std::make_unique<Impl>()) { impl_->clock = SteadyMs; }
 
 Server::~Server() { Stop(); }
 
@@ -34,7 +35,7 @@ bool Server::Start(const ServerOptions& options) {
   Impl& s = *impl_;
   s.options = options;
   if (s.options.limits.maxClients > 4095) s.options.limits.maxClients = 4095;
-  if (std::string why = s.limits().Check(); !why.empty()) {
+  if (std::string why = s.options.limits.Check(); !why.empty()) {
     Log::Error("NetRelay server: the limits do not work together: " + why);
     return false;
   }
@@ -43,126 +44,228 @@ bool Server::Start(const ServerOptions& options) {
                    " (one frame)"));
     return false;
   }
-  if (s.options.port < 0 || s.options.port > 65535) {
-    Log::Error(Cat("NetRelay server: port ", s.options.port, " is not a port number"));
+  if (s.options.workers < 1 || s.options.workers > kMaxWorkers) {
+    Log::Error(Cat("NetRelay server: ", s.options.workers, " workers is outside 1..", kMaxWorkers));
     return false;
   }
-  ENetAddress address;
-  if (enet_address_set_host(&address, s.options.host.c_str()) != 0) {
-    Log::Error("NetRelay server: cannot resolve the address '" + s.options.host + "'");
+  int lastPort = s.options.port + s.options.workers - 1;
+  if (s.options.port < 0 || lastPort > 65535) {
+    Log::Error(Cat("NetRelay server: port ", s.options.port, " is not a port number",
+                   s.options.workers > 1 ? " with room for one port a worker after it" : ""));
     return false;
   }
-  address.port = static_cast<enet_uint16>(s.options.port);
-  s.host = enet_host_create(&address, static_cast<size_t>(s.limits().maxClients), kChannelCount, 0, 0);
-  if (!s.host) {
-    Log::Error(Cat("NetRelay server: cannot listen on ", s.options.host, ":", s.options.port));
-    return false;
-  }
-  s.host->maximumPacketSize = WireLimits::kMaxMessage;
-  ENetAddress bound;
-  if (enet_socket_get_address(s.host->socket, &bound) == 0) {
-    s.boundPort = bound.port;
+  ClusterDirectory* cluster = nullptr;
+  if (s.options.directory.empty()) {
+    s.dir = std::make_unique<Directory>(s.options.workers);
   } else {
-    s.boundPort = s.options.port;
+    std::string publicHost = s.options.publicHost;
+    if (publicHost.empty()) publicHost = s.options.host == "0.0.0.0" ? "127.0.0.1" : s.options.host;
+    auto c = std::make_unique<ClusterDirectory>(s.options.workers, publicHost);
+    std::string why;
+    if (!c->Connect(s.options.directory, kDirectoryTimeoutMs, why)) {
+      Log::Error("NetRelay server: cannot reach the directory at " + s.options.directory + ": " + why);
+      return false;
+    }
+    cluster = c.get();
+    s.dir = std::move(c);
   }
-  const ServerLimits& l = s.limits();
-  s.logLines = TokenBucket(l.refusalLinesPerSecond, l.refusalLinesPerSecond * 5.0, s.Now());
-  std::string unused;
-  s.EnsureLobby("", nullptr, unused);
-  Log::Info(Cat("NetRelay server: listening on ", s.options.host, ":", s.boundPort, " (region ", s.options.region,
-                ", game version ", s.options.appVersion, ")"));
+  for (int i = 0; i < s.options.workers; ++i) {
+    auto w = std::make_unique<Worker>(s.options, *s.dir, i);
+    w->clock = s.clock;
+    w->roundTripSource = s.roundTripSource;
+    if (s.options.port != 0) w->options.port = s.options.port + i;
+    bool ok = w->Start();
+    s.dir->workerPorts.push_back(w->boundPort);
+    s.workers.push_back(std::move(w));
+    if (!ok) {
+      Stop();
+      return false;
+    }
+  }
+  if (cluster) {
+    cluster->Join();
+    Log::Info("NetRelay server: node " + cluster->nodeId() + " of the cluster at " + s.options.directory);
+  }
+  Log::Info(Cat("NetRelay server: listening on ", s.options.host, ":", port(),
+                s.options.workers > 1 ? Cat(" and ", s.options.workers - 1, " more ports after it (",
+                                            s.options.workers, " workers)")
+                                      : std::string(),
+                " (region ", s.options.region, ", game version ", s.options.appVersion, ")"));
+  if (s.options.workers > 1) {
+    s.stopping = false;
+    for (auto& w : s.workers) {
+      s.threads.emplace_back([&s, w = w.get()] {
+        // A short wait, so that a send tick or a list interval is never missed by much.
+        int wait = std::max(1, s.options.sendTickMs);
+        while (!s.stopping.load()) w->Pass(wait);
+      });
+    }
+  }
+  return true;
+}
+
+bool Worker::Start() {
+  ENetAddress address;
+  if (enet_address_set_host(&address, options.host.c_str()) != 0) {
+    Log::Error("NetRelay server: cannot resolve the address '" + options.host + "'");
+    return false;
+  }
+  address.port = static_cast<enet_uint16>(options.port);
+  host = enet_host_create(&address, static_cast<size_t>(limits().maxClients), kChannelCount, 0, 0);
+  if (!host) {
+    Log::Error(Cat("NetRelay server: cannot listen on ", options.host, ":", options.port));
+    return false;
+  }
+  host->maximumPacketSize = WireLimits::kMaxMessage;
+  ENetAddress bound;
+  boundPort = enet_socket_get_address(host->socket, &bound) == 0 ? bound.port : options.port;
+  std::random_device rd;
+  rng.seed((static_cast<uint64_t>(rd()) << 32) ^ rd());
+  const ServerLimits& l = limits();
+  logLines = TokenBucket(l.refusalLinesPerSecond, l.refusalLinesPerSecond * 5.0, Now());
   return true;
 }
 
 void Server::Stop() {
   Impl& s = *impl_;
-  if (!s.host) return;
-  for (auto& [id, c] : s.conns) {
-    s.DropOutbox(c);
-    if (c.peer) enet_peer_disconnect_now(c.peer, kReasonShutdown);
-  }
-  s.waitingToSend.clear();
-  enet_host_flush(s.host);
-  enet_host_destroy(s.host);
-  s.host = nullptr;
-  s.conns.clear();
-  s.rooms.clear();
-  s.lobbies.clear();
-  s.expiring.clear();
-  s.roomListDirty.clear();
-  s.memory = 0;
+  if (s.workers.empty()) return;
+  s.stopping = true;
+  for (auto& t : s.threads) t.join();
+  s.threads.clear();
+  for (auto& w : s.workers) w->Stop();
+  s.workers.clear();
+  s.dir.reset();
   Log::Info("NetRelay server: stopped");
 }
 
-bool Server::running() const { return impl_->host != nullptr; }
-int Server::port() const { return impl_->boundPort; }
+void Worker::Stop() {
+  if (!host) return;
+  for (auto& [id, c] : conns) {
+    DropOutbox(c);
+    if (c.peer) enet_peer_disconnect_now(c.peer, kReasonShutdown);
+  }
+  waitingToSend.clear();
+  enet_host_flush(host);
+  enet_host_destroy(host);
+  host = nullptr;
+  conns.clear();
+  rooms.clear();
+  lobbyMembers.clear();
+  expiring.clear();
+}
+
+bool Server::running() const { return !impl_->workers.empty(); }
+int Server::port() const { return impl_->first() ? impl_->first()->boundPort : 0; }
 const ServerOptions& Server::options() const { return impl_->options; }
-void Server::SetClock(std::function<uint64_t()> nowMs) { impl_->clock = nowMs ? std::move(nowMs) : SteadyMs; }
+std::vector<int> Server::workerPorts() const { return impl_->dir ? impl_->dir->workerPorts : std::vector<int>{}; }
+void Server::SetClock(std::function<uint64_t()> nowMs) {
+  impl_->clock = nowMs ? std::move(nowMs) : SteadyMs;
+  impl_->EachWorker([&](Worker& w) { w.clock = impl_->clock; });
+}
 void Server::SetRoundTripSource(std::function<int(const ServerClientInfo&)> source) {
   impl_->roundTripSource = std::move(source);
+  impl_->EachWorker([&](Worker& w) { w.roundTripSource = impl_->roundTripSource; });
 }
-size_t Server::ClientCount() const { return impl_->conns.size(); }
-size_t Server::RoomCount() const { return impl_->rooms.size(); }
-uint64_t Server::droppedMessages() const { return impl_->dropped; }
-uint64_t Server::relayedMessages() const { return impl_->relayed; }
-uint64_t Server::sentDatagrams() const { return impl_->host ? impl_->host->totalSentPackets : 0; }
-size_t Server::MemoryInUse() const { return impl_->memory; }
-std::vector<LobbyStatistics> Server::LobbyStats() const { return impl_->Stats(); }
+
+size_t Server::ClientCount() const {
+  size_t n = 0;
+  impl_->EachWorker([&](Worker& w) { n += w.conns.size(); });
+  return n;
+}
+size_t Server::RoomCount() const { return impl_->dir ? impl_->dir->RoomCount() : 0; }
+uint64_t Server::droppedMessages() const {
+  uint64_t n = 0;
+  impl_->EachWorker([&](Worker& w) { n += w.dropped; });
+  return n;
+}
+uint64_t Server::relayedMessages() const {
+  uint64_t n = 0;
+  impl_->EachWorker([&](Worker& w) { n += w.relayed; });
+  return n;
+}
+uint64_t Server::sentDatagrams() const {
+  uint64_t n = 0;
+  impl_->EachWorker([&](Worker& w) { n += w.host ? w.host->totalSentPackets : 0; });
+  return n;
+}
+size_t Server::MemoryInUse() const { return impl_->dir ? impl_->dir->memory.load() : 0; }
+std::vector<LobbyStatistics> Server::LobbyStats() const {
+  return impl_->dir ? impl_->dir->Stats() : std::vector<LobbyStatistics>{};
+}
 
 std::vector<std::string> Server::RoomNames() const {
   std::vector<std::string> out;
-  for (auto& [name, r] : impl_->rooms) out.push_back(name);
+  impl_->EachWorker([&](Worker& w) {
+    for (auto& [name, r] : w.rooms) out.push_back(name);
+  });
+  std::sort(out.begin(), out.end());
   return out;
 }
 
 std::vector<ServerClientInfo> Server::Clients() const {
   std::vector<ServerClientInfo> out;
-  for (auto& [id, c] : impl_->conns) out.push_back(impl_->InfoOf(c));
+  impl_->EachWorker([&](Worker& w) {
+    for (auto& [id, c] : w.conns) out.push_back(w.InfoOf(c));
+  });
   return out;
 }
 
 void Server::Service(int timeoutMs) {
   Impl& s = *impl_;
-  if (!s.host) return;
-  ENetEvent e;
+  if (s.workers.empty()) return;
+  if (!s.threads.empty()) {
+    // The workers run in their own threads.
+    if (timeoutMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(timeoutMs));
+    return;
+  }
+  s.first()->Pass(timeoutMs);
+}
+
+void Worker::Pass(int timeoutMs) {
+  if (!host) return;
   int wait = timeoutMs < 0 ? 0 : timeoutMs;
-  while (enet_host_service(s.host, &e, static_cast<enet_uint32>(wait)) > 0) {
-    wait = 0;
+  if (wait > 0) {
+    // Wait outside the lock, so that queries from other threads are not held up.
+    enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE;
+    enet_socket_wait(host->socket, &condition, static_cast<enet_uint32>(wait));
+  }
+  std::lock_guard lock(mutex);
+  ENetEvent e;
+  while (enet_host_service(host, &e, 0) > 0) {
     switch (e.type) {
-      case ENET_EVENT_TYPE_CONNECT: s.OnConnect(e); break;
-      case ENET_EVENT_TYPE_DISCONNECT: s.OnDisconnect(e); break;
+      case ENET_EVENT_TYPE_CONNECT: OnConnect(e); break;
+      case ENET_EVENT_TYPE_DISCONNECT: OnDisconnect(e); break;
       case ENET_EVENT_TYPE_RECEIVE:
-        s.OnReceive(e);
+        OnReceive(e);
         enet_packet_destroy(e.packet);
         break;
       default: break;
     }
-    if (!s.host) return;
-    s.SendTick(false);  // a busy pass still sends on time
+    SendTick(false);  // a busy pass still sends on time
   }
-  s.Housekeeping();
-  s.Broadcasts();
-  s.SendTick(false);
-  enet_host_flush(s.host);
+  Housekeeping();
+  Broadcasts();
+  SendTick(false);
+  enet_host_flush(host);
 }
 
 // ---------------------------------------------------------------- transport
 
-ServerConn* Server::Impl::Conn(uint32_t id) {
+ServerConn* Worker::Conn(uint32_t id) {
   auto it = conns.find(id);
   return it == conns.end() ? nullptr : &it->second;
 }
 
-ServerClientInfo Server::Impl::InfoOf(const ServerConn& c) const {
-  return {c.id, c.nickname, c.room, c.actor, c.peer ? static_cast<int>(c.peer->roundTripTime) : 0, c.memory};
+ServerClientInfo Worker::InfoOf(const ServerConn& c) const {
+  return {c.id, c.nickname, c.room, c.actor, c.peer ? static_cast<int>(c.peer->roundTripTime) : 0, c.memory, index};
 }
 
-int Server::Impl::RoundTripOf(const ServerConn& c) const {
+int Worker::RoundTripOf(const ServerConn& c) const {
   ServerClientInfo info = InfoOf(c);
   return roundTripSource ? roundTripSource(info) : info.roundTripMs;
 }
 
-void Server::Impl::OnConnect(ENetEvent& e) {
+void Worker::OnConnect(ENetEvent& e) {
   if (e.data != kProtocolVersion) {
     // Strangers share the server's budget of refusal lines.
     if (logLines.Take(1, Now())) {
@@ -178,7 +281,7 @@ void Server::Impl::OnConnect(ENetEvent& e) {
   enet_peer_timeout(e.peer, 0, 5000, 15000);
 }
 
-ServerConn& Server::Impl::AddConn(ENetPeer* peer) {
+ServerConn& Worker::AddConn(ENetPeer* peer) {
   uint32_t id = nextConnId++;
   ServerConn& c = conns[id];
   c.id = id;
@@ -193,13 +296,13 @@ ServerConn& Server::Impl::AddConn(ENetPeer* peer) {
   return c;
 }
 
-void Server::Impl::OnDisconnect(ENetEvent& e) {
+void Worker::OnDisconnect(ENetEvent& e) {
   uint32_t id = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(e.peer->data));
   e.peer->data = nullptr;
   DropConn(id);
 }
 
-void Server::Impl::DropConn(uint32_t id) {
+void Worker::DropConn(uint32_t id) {
   ServerConn* c = Conn(id);
   if (!c) return;
   DropOutbox(*c);
@@ -212,7 +315,7 @@ void Server::Impl::DropConn(uint32_t id) {
   conns.erase(id);
 }
 
-void Server::Impl::Disconnect(ServerConn& c, uint32_t reason, Msg request, int code, const std::string& message) {
+void Worker::Disconnect(ServerConn& c, uint32_t reason, Msg request, int code, const std::string& message) {
   // Once per connection: always logged.
   ++dropped;
   Log::Warning(Cat("NetRelay server: client ", static_cast<long long>(c.id), " (", c.nickname, "): ", message,
@@ -229,7 +332,7 @@ void Server::Impl::Disconnect(ServerConn& c, uint32_t reason, Msg request, int c
   if (c.peer) enet_peer_disconnect_later(c.peer, reason);
 }
 
-void Server::Impl::Refusal(ServerConn& c, const std::string& reason) {
+void Worker::Refusal(ServerConn& c, const std::string& reason) {
   ++dropped;
   uint64_t now = Now();
   if (!c.budget.logLines.Take(1, now) || !logLines.Take(1, now)) {
@@ -248,7 +351,7 @@ void Server::Impl::Refusal(ServerConn& c, const std::string& reason) {
   }
 }
 
-void Server::Impl::Refuse(ServerConn& c, Msg request, int code, const std::string& message) {
+void Worker::Refuse(ServerConn& c, Msg request, int code, const std::string& message) {
   Refusal(c, Cat(MsgName(static_cast<uint8_t>(request)), " refused: ", message));
   MessageWriter m(Msg::Refused);
   m.U8(static_cast<uint8_t>(request));
@@ -257,7 +360,7 @@ void Server::Impl::Refuse(ServerConn& c, Msg request, int code, const std::strin
   Send(c, m);
 }
 
-bool Server::Impl::Admit(ServerConn& c, size_t bytes) {
+bool Worker::Admit(ServerConn& c, size_t bytes) {
   uint64_t now = Now();
   ClientBudget& b = c.budget;
   // Both budgets are asked, so a big message does not pass on a message token alone.
@@ -274,7 +377,7 @@ bool Server::Impl::Admit(ServerConn& c, size_t bytes) {
   return false;
 }
 
-bool Server::Impl::AdmitRelay(ServerConn& c, const char* what, size_t bytes, size_t receivers) {
+bool Worker::AdmitRelay(ServerConn& c, const char* what, size_t bytes, size_t receivers) {
   if (c.budget.relay.Take(static_cast<double>(bytes * receivers), Now())) return true;
   Refusal(c, Cat(what, " of ", static_cast<long long>(bytes), " bytes to ", static_cast<long long>(receivers),
                  " players is over its relay budget"));
@@ -283,13 +386,13 @@ bool Server::Impl::AdmitRelay(ServerConn& c, const char* what, size_t bytes, siz
 
 // ---------------------------------------------------------------- sending
 
-void Server::Impl::Send(ServerConn& c, MessageWriter& m, uint8_t channel) { SendBytes(c, channel, m.Finish()); }
+void Worker::Send(ServerConn& c, MessageWriter& m, uint8_t channel) { SendBytes(c, channel, m.Finish()); }
 
-void Server::Impl::SendBytes(ServerConn& c, uint8_t channel, const std::vector<uint8_t>& bytes) {
+void Worker::SendBytes(ServerConn& c, uint8_t channel, const std::vector<uint8_t>& bytes) {
   SendToMany({&c}, channel, bytes);
 }
 
-void Server::Impl::SendToMany(const std::vector<ServerConn*>& to, uint8_t channel, const std::vector<uint8_t>& bytes) {
+void Worker::SendToMany(const std::vector<ServerConn*>& to, uint8_t channel, const std::vector<uint8_t>& bytes) {
   if (to.empty()) return;
   ENetPacket* p = MakePacket(channel, bytes);
   if (!p) return;
@@ -299,7 +402,7 @@ void Server::Impl::SendToMany(const std::vector<ServerConn*>& to, uint8_t channe
   if (p->referenceCount == 0) enet_packet_destroy(p);
 }
 
-void Server::Impl::Deliver(ServerConn& c, uint8_t channel, ENetPacket* packet) {
+void Worker::Deliver(ServerConn& c, uint8_t channel, ENetPacket* packet) {
   if (options.sendTickMs == 0) {
     enet_peer_send(c.peer, channel, packet);
     return;
@@ -309,7 +412,7 @@ void Server::Impl::Deliver(ServerConn& c, uint8_t channel, ENetPacket* packet) {
   c.outbox.emplace_back(channel, packet);
 }
 
-void Server::Impl::FlushOutbox(ServerConn& c) {
+void Worker::FlushOutbox(ServerConn& c) {
   for (auto& [channel, packet] : c.outbox) {
     if (c.peer) enet_peer_send(c.peer, channel, packet);  // takes its own reference
     if (--packet->referenceCount == 0) enet_packet_destroy(packet);
@@ -317,14 +420,14 @@ void Server::Impl::FlushOutbox(ServerConn& c) {
   c.outbox.clear();
 }
 
-void Server::Impl::DropOutbox(ServerConn& c) {
+void Worker::DropOutbox(ServerConn& c) {
   for (auto& [channel, packet] : c.outbox) {
     if (--packet->referenceCount == 0) enet_packet_destroy(packet);
   }
   c.outbox.clear();
 }
 
-void Server::Impl::SendTick(bool force) {
+void Worker::SendTick(bool force) {
   if (waitingToSend.empty()) return;
   uint64_t now = Now();
   if (!force && now < nextSendAtMs) return;
@@ -336,12 +439,12 @@ void Server::Impl::SendTick(bool force) {
   if (host) enet_host_flush(host);  // now, not when ENet's own queue next runs dry
 }
 
-void Server::Impl::OnReceive(ENetEvent& e) {
+void Worker::OnReceive(ENetEvent& e) {
   uint32_t id = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(e.peer->data));
   if (ServerConn* c = Conn(id)) OnMessage(*c, e.packet->data, e.packet->dataLength);
 }
 
-void Server::Impl::OnMessage(ServerConn& c, const uint8_t* data, size_t size) {
+void Worker::OnMessage(ServerConn& c, const uint8_t* data, size_t size) {
   if (c.closing || !Admit(c, size)) return;
   ParsedMessage msg;
   std::string error;
@@ -365,18 +468,27 @@ void Server::Impl::OnMessage(ServerConn& c, const uint8_t* data, size_t size) {
   }
 }
 
-uint32_t Server::AddLocalClientForTesting() { return impl_->AddConn(nullptr).id; }
-
-void Server::HandleMessageForTesting(uint32_t client, const uint8_t* data, size_t size) {
-  Impl& s = *impl_;
-  if (ServerConn* c = s.Conn(client)) s.OnMessage(*c, data, size);
-  s.Housekeeping();
-  s.Broadcasts();
+uint32_t Server::AddLocalClientForTesting() {
+  Worker& w = *impl_->first();
+  std::lock_guard lock(w.mutex);
+  return w.AddConn(nullptr).id;
 }
 
-void Server::DropClientForTesting(uint32_t client) { impl_->DropConn(client); }
+void Server::HandleMessageForTesting(uint32_t client, const uint8_t* data, size_t size) {
+  Worker& w = *impl_->first();
+  std::lock_guard lock(w.mutex);
+  if (ServerConn* c = w.Conn(client)) w.OnMessage(*c, data, size);
+  w.Housekeeping();
+  w.Broadcasts();
+}
 
-bool Server::Impl::Handle(ServerConn& c, uint8_t type, Reader& r) {
+void Server::DropClientForTesting(uint32_t client) {
+  Worker& w = *impl_->first();
+  std::lock_guard lock(w.mutex);
+  w.DropConn(client);
+}
+
+bool Worker::Handle(ServerConn& c, uint8_t type, Reader& r) {
   switch (static_cast<Msg>(type)) {
     case Msg::Hello: return OnHello(c, r);
     case Msg::JoinLobby: return OnJoinLobby(c, r);
@@ -403,7 +515,7 @@ bool Server::Impl::Handle(ServerConn& c, uint8_t type, Reader& r) {
   }
 }
 
-bool Server::Impl::OnHello(ServerConn& c, Reader& r) {
+bool Worker::OnHello(ServerConn& c, Reader& r) {
   std::string appVersion, nickname, userId;
   bool wantStats;
   if (!(r.Str(appVersion, WireLimits::kMaxName) && ReadName(r, nickname, "nickname", true) &&
@@ -431,7 +543,7 @@ bool Server::Impl::OnHello(ServerConn& c, Reader& r) {
   return true;
 }
 
-bool Server::Impl::OnPing(ServerConn& c, Reader& r) {
+bool Worker::OnPing(ServerConn& c, Reader& r) {
   uint32_t t;
   if (!(r.U32(t) && r.End())) return false;
   MessageWriter m(Msg::Pong);

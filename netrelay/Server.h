@@ -5,9 +5,10 @@
 // with the sender stamped by the server, and a round trip per client. Every
 // client is held to the limits of ServerLimits.
 //
-// The server runs where its Service() is called: the netrelay-server
-// executable loops on it; the game's embedded server is stepped by the client
-// system once per frame; tests step it in the same thread as their clients.
+// With one worker the server runs where its Service() is called: the game's
+// embedded server is stepped by the client system once per frame; tests step
+// it in the same thread as their clients. With several, each runs in a thread
+// of its own from Start to Stop, and the queries below are safe from any thread.
 
 #include <cstdint>
 #include <functional>
@@ -22,6 +23,7 @@ namespace netrelay {
 
 // The longest send tick: one frame of the game.
 constexpr int kMaxSendTickMs = 16;
+constexpr int kMaxWorkers = 64;
 
 struct ServerOptions {
   std::string host = "0.0.0.0";  // address to listen on
@@ -32,6 +34,17 @@ struct ServerOptions {
   // datagrams. 0 hands every message to the transport at once (the embedded
   // server, and tests that step frames rather than time).
   int sendTickMs = 0;
+  // Worker threads, each with its own host on its own port: port, port + 1...
+  // (with port 0, any free ones). A room lives on one of them; a client that
+  // asks for it elsewhere is sent there. With one, the caller steps the server
+  // (Service); with more, Start runs them in threads of their own.
+  int workers = 1;
+  // A cluster: the Redis server ("HOST:PORT") whose directory the nodes share.
+  // Empty: this node runs alone.
+  std::string directory;
+  // The address of this node that clients of other nodes are sent to (empty:
+  // the listening address, or 127.0.0.1 when that is every address).
+  std::string publicHost;
   ServerLimits limits;
 };
 
@@ -42,6 +55,7 @@ struct ServerClientInfo {
   int actor = 0;
   int roundTripMs = 0;  // as the transport measures it
   size_t memory = 0;    // estimated bytes its creations hold in rooms
+  int worker = 0;       // the worker it is connected to
 };
 
 class Server {
@@ -57,7 +71,8 @@ class Server {
   // Closes every connection and stops listening.
   void Stop();
   bool running() const;
-  int port() const;
+  int port() const;  // the first worker's: where clients come in
+  std::vector<int> workerPorts() const;
   const ServerOptions& options() const;
 
   // One pass: handles everything that has arrived (waiting up to timeoutMs for

@@ -1,15 +1,24 @@
 #pragma once
-// Inside of the relay server (Server.cpp: transport, budgets and refusals;
-// ServerLobbies.cpp: lobbies, statistics and room lists; ServerRooms.cpp:
-// rooms, matchmaking and relaying).
+// Inside of the relay server. A node is one or more workers, each with its own
+// ENet host on its own port (the first on the node's port, the next ones on
+// the ports after it) and its own rooms; the directory they share holds the
+// rooms' names and places, the lobbies and their statistics. A client on one
+// worker that asks for a room on another is redirected there.
+// (Server.cpp: the node, transport, budgets and refusals; ServerLobbies.cpp:
+// lobbies, statistics and room lists; ServerRooms.cpp: rooms, matchmaking and
+// relaying.)
 
 #include <enet/enet.h>
 
+#include <atomic>
 #include <map>
+#include <mutex>
 #include <random>
 #include <set>
+#include <thread>
 
 #include "netrelay/Budget.h"
+#include "netrelay/Directory.h"
 #include "netrelay/Protocol.h"
 #include "netrelay/Server.h"
 
@@ -90,16 +99,12 @@ struct ServerRoom {
   size_t Memory() const { return cacheMemory + propertyMemory; }
 };
 
-struct Lobby {
-  uint64_t order = 0;       // lobbies are listed in the order they appeared
-  uint32_t madeBy = 0;      // the connection that brought it into being (0: the server)
-  std::set<uint32_t> members;           // connections in the lobby, on the master server
-  std::map<uint64_t, std::string> rooms;  // its rooms by creation order
-  int roomPlayers = 0;      // active players in its rooms
-};
-
-struct Server::Impl {
+struct Worker {
+  Worker(const ServerOptions& o, Directory& d, int i) : options(o), dir(d), index(i) {}
   ServerOptions options;
+  Directory& dir;
+  int index = 0;  // this worker's place among the node's workers
+  std::mutex mutex;  // held while the worker runs a pass, and by the queries of other threads
   const ServerLimits& limits() const { return options.limits; }
   ENetHost* host = nullptr;
   int boundPort = 0;
@@ -107,17 +112,15 @@ struct Server::Impl {
   std::function<int(const ServerClientInfo&)> roundTripSource;
   std::mt19937_64 rng;
   uint32_t nextConnId = 1;
-  uint64_t nextRoomOrder = 1;
-  uint64_t nextLobbyOrder = 1;
   std::map<uint32_t, ServerConn> conns;
-  std::map<std::string, ServerRoom> rooms;
-  std::map<std::string, Lobby> lobbies;
+  std::map<std::string, ServerRoom> rooms;  // the rooms this worker hosts
+  std::map<std::string, std::set<uint32_t>> lobbyMembers;  // its connections in each lobby
   std::set<std::string> expiring;  // rooms with inactive players, or empty
-  size_t memory = 0;               // estimated bytes all rooms hold
+  std::atomic<size_t>& memory{dir.memory};  // estimated bytes all rooms of the node hold
   TokenBucket logLines;            // refusal lines of the whole server
   uint64_t unloggedOverall = 0;
-  bool statsDirty = false;
-  std::set<std::string> roomListDirty;
+  uint64_t sentStatsVersion = 0;
+  std::map<std::string, uint64_t> sentListVersion;  // the room list each lobby of members last got
   uint64_t nextListsAt = 0;
   uint64_t dropped = 0;
   uint64_t relayed = 0;
@@ -125,6 +128,12 @@ struct Server::Impl {
   uint64_t nextSendAtMs = 0;            // the next send tick
 
   uint64_t Now() const { return clock(); }
+  // A client as the directory knows it (for the lobbies it brought into being).
+  uint64_t MakerKey(const ServerConn& c) const { return (static_cast<uint64_t>(index + 1) << 32) | c.id; }
+
+  bool Start();
+  void Stop();
+  void Pass(int timeoutMs);
 
   // transport, budgets, refusals (Server.cpp)
   void OnConnect(ENetEvent& e);
@@ -158,15 +167,12 @@ struct Server::Impl {
   ServerClientInfo InfoOf(const ServerConn& c) const;
 
   // lobbies (ServerLobbies.cpp)
-  // The lobby, brought into being for the connection when it is new; null past
-  // the server's or the connection's lobby limit (why says which).
-  Lobby* EnsureLobby(const std::string& name, ServerConn* c, std::string& why);
-  void ForgetLobbyIfUnused(const std::string& name);
   void SetLobbyMembership(ServerConn& c, bool inLobby, const std::string& name = "");
   void AddRoomPlayers(ServerRoom& room, int delta);
-  std::vector<LobbyStatistics> Stats() const;
-  std::vector<uint8_t> StatsMessage() const;
-  std::vector<uint8_t> RoomListMessage(const std::string& lobby) const;
+  // Tells the directory what a room list and matchmaking need of the room.
+  void Publish(const ServerRoom& room);
+  std::vector<uint8_t> StatsMessage();
+  std::vector<uint8_t> RoomListMessage(const std::string& lobby);
   void SendStats(ServerConn& c);
   void SendRoomList(ServerConn& c);
   void Broadcasts();
@@ -197,6 +203,9 @@ struct Server::Impl {
 
   // rooms (ServerRooms.cpp)
   ServerRoom* RoomOf(ServerConn& c);
+  // Sends the client to where the room lives, to ask there again.
+  void Redirect(ServerConn& c, JoinOp op, const RoomPlace& place, const std::string& room);
+  bool IsHere(const RoomPlace& place) const { return !place.remote() && place.worker == index; }
   void JoinFailed(ServerConn& c, JoinOp op, int code, const std::string& message);
   // Properties a room may hold: within the size limits, and within the memory
   // the room and the server may still take (the room's present properties
@@ -220,6 +229,24 @@ struct Server::Impl {
   ServerConn* PeerOf(const ServerRoom& room, int actor);
   PlayerWire WireOf(const ServerRoom& room, const RoomPlayer& p, bool forSelf) const;
   void RoomChangedBroadcast(ServerRoom& room, const Properties& changed);
+};
+
+struct Server::Impl {
+  ServerOptions options;
+  std::unique_ptr<Directory> dir;
+  std::vector<std::unique_ptr<Worker>> workers;
+  std::vector<std::thread> threads;  // one a worker when there are several
+  std::atomic<bool> stopping{false};
+  std::function<uint64_t()> clock;
+  std::function<int(const ServerClientInfo&)> roundTripSource;
+  Worker* first() const { return workers.empty() ? nullptr : workers.front().get(); }
+  template <class F>
+  void EachWorker(F f) const {
+    for (auto& w : workers) {
+      std::lock_guard lock(w->mutex);
+      f(*w);
+    }
+  }
 };
 
 }  // namespace netrelay

@@ -1,6 +1,7 @@
-// Lobbies of the relay server: membership, the statistics kept as counts that
-// change with every join and leave (so an answer costs one pass over the
-// lobbies), and the room lists, which go out at most once per list interval.
+// Lobbies of the relay server: this worker's members of each lobby, the
+// statistics and room lists from the node's directory (counts that change with
+// every join and leave, so an answer costs one pass over the lobbies), which go
+// out at most once per list interval.
 
 #include <algorithm>
 
@@ -13,80 +14,51 @@ namespace netrelay {
 
 using engine::Cat;
 
-Lobby* Server::Impl::EnsureLobby(const std::string& name, ServerConn* c, std::string& why) {
-  auto it = lobbies.find(name);
-  if (it != lobbies.end()) return &it->second;
-  if (!name.empty() && static_cast<int>(lobbies.size()) - 1 >= limits().maxLobbies) {
-    why = "the server holds the most lobbies it may";
-    return nullptr;
-  }
-  if (c && c->lobbiesMade >= limits().maxLobbiesPerClient) {
-    why = Cat("a client may bring at most ", limits().maxLobbiesPerClient, " lobbies into being");
-    return nullptr;
-  }
-  Lobby& lobby = lobbies[name];
-  lobby.order = nextLobbyOrder++;
-  if (c) {
-    lobby.madeBy = c->id;
-    ++c->lobbiesMade;
-  }
-  statsDirty = true;
-  return &lobby;
-}
-
-void Server::Impl::ForgetLobbyIfUnused(const std::string& name) {
-  auto it = lobbies.find(name);
-  if (name.empty() || it == lobbies.end() || !it->second.members.empty() || !it->second.rooms.empty()) return;
-  if (ServerConn* maker = Conn(it->second.madeBy)) --maker->lobbiesMade;
-  lobbies.erase(it);
-  roomListDirty.erase(name);
-  statsDirty = true;
-}
-
-void Server::Impl::SetLobbyMembership(ServerConn& c, bool inLobby, const std::string& name) {
+void Worker::SetLobbyMembership(ServerConn& c, bool inLobby, const std::string& name) {
   if (c.inLobby) {
-    auto it = lobbies.find(c.lobby);
-    if (it != lobbies.end()) it->second.members.erase(c.id);
+    auto it = lobbyMembers.find(c.lobby);
+    if (it != lobbyMembers.end()) {
+      it->second.erase(c.id);
+      if (it->second.empty()) {
+        lobbyMembers.erase(it);
+        sentListVersion.erase(c.lobby);
+      }
+    }
     c.inLobby = false;
-    statsDirty = true;
-    ForgetLobbyIfUnused(c.lobby);
+    dir.AddLobbyMembers(c.lobby, -1);
   }
   if (!inLobby) return;
-  auto it = lobbies.find(name);
-  if (it == lobbies.end()) return;
-  it->second.members.insert(c.id);
+  lobbyMembers[name].insert(c.id);
   c.inLobby = true;
   c.lobby = name;
-  statsDirty = true;
+  dir.AddLobbyMembers(name, +1);
 }
 
-void Server::Impl::AddRoomPlayers(ServerRoom& room, int delta) {
+void Worker::AddRoomPlayers(ServerRoom& room, int delta) {
   room.active += delta;
-  auto it = lobbies.find(room.lobby);
-  if (it != lobbies.end()) it->second.roomPlayers += delta;
-  statsDirty = true;
-  roomListDirty.insert(room.lobby);
+  Publish(room);
 }
 
-std::vector<LobbyStatistics> Server::Impl::Stats() const {
-  std::vector<std::pair<uint64_t, const std::string*>> ordered;
-  for (auto& [name, lobby] : lobbies) ordered.emplace_back(lobby.order, &name);
-  std::sort(ordered.begin(), ordered.end());
-  std::vector<LobbyStatistics> out;
-  out.reserve(ordered.size());
-  for (auto& [order, name] : ordered) {
-    const Lobby& lobby = lobbies.at(*name);
-    LobbyStatistics s;
-    s.name = *name;
-    s.playerCount = static_cast<int>(lobby.members.size()) + lobby.roomPlayers;
-    s.roomCount = static_cast<int>(lobby.rooms.size());
-    out.push_back(std::move(s));
+void Worker::Publish(const ServerRoom& room) {
+  DirectoryRoom d;
+  d.name = room.name;
+  d.lobby = room.lobby;
+  d.place.worker = index;
+  d.active = room.active;
+  d.players = static_cast<int>(room.players.size());
+  d.maxPlayers = room.options.maxPlayers;
+  d.isOpen = room.options.isOpen;
+  d.isVisible = room.options.isVisible;
+  d.properties = room.options.customRoomProperties;
+  for (auto& key : room.options.customRoomPropertiesForLobby) {
+    auto it = room.options.customRoomProperties.find(key);
+    if (it != room.options.customRoomProperties.end()) d.lobbyProperties.insert(*it);
   }
-  return out;
+  dir.UpdateRoom(d);
 }
 
-std::vector<uint8_t> Server::Impl::StatsMessage() const {
-  auto stats = Stats();
+std::vector<uint8_t> Worker::StatsMessage() {
+  auto stats = dir.Stats();
   // The lobby limit keeps the list within one message; the cut is a last guard.
   if (stats.size() > kMaxLobbiesInStats) stats.resize(kMaxLobbiesInStats);
   MessageWriter m(Msg::LobbyStats);
@@ -95,44 +67,38 @@ std::vector<uint8_t> Server::Impl::StatsMessage() const {
   return m.Finish();
 }
 
-std::vector<uint8_t> Server::Impl::RoomListMessage(const std::string& lobbyName) const {
-  std::vector<const ServerRoom*> listed;
-  auto lobby = lobbies.find(lobbyName);
-  if (lobby != lobbies.end()) {
-    for (auto& [order, name] : lobby->second.rooms) {
-      const ServerRoom& room = rooms.at(name);
-      if (room.options.isVisible) listed.push_back(&room);
-      if (listed.size() == kMaxRoomsInList) break;  // the oldest rooms
-    }
+std::vector<uint8_t> Worker::RoomListMessage(const std::string& lobbyName) {
+  std::vector<RoomInfo> listed;
+  for (const DirectoryRoom& room : dir.RoomsIn(lobbyName)) {
+    if (room.isVisible) listed.push_back(room.Info());
+    if (listed.size() == kMaxRoomsInList) break;  // the oldest rooms
   }
   MessageWriter m(Msg::RoomList);
   m.Str(lobbyName);
   m.U16(static_cast<uint16_t>(listed.size()));
-  for (const ServerRoom* room : listed) {
-    RoomInfo info;
-    info.name = room->name;
-    info.playerCount = room->active;
-    info.maxPlayers = room->options.maxPlayers;
-    info.isOpen = room->options.isOpen;
-    for (auto& key : room->options.customRoomPropertiesForLobby) {
-      auto it = room->options.customRoomProperties.find(key);
-      if (it != room->options.customRoomProperties.end()) info.customProperties.insert(*it);
-    }
-    Write(m, info);
-  }
+  for (const RoomInfo& info : listed) Write(m, info);
   return m.Finish();
 }
 
-void Server::Impl::SendStats(ServerConn& c) { SendBytes(c, kChannelReliable, StatsMessage()); }
+void Worker::SendStats(ServerConn& c) { SendBytes(c, kChannelReliable, StatsMessage()); }
 
-void Server::Impl::SendRoomList(ServerConn& c) { SendBytes(c, kChannelReliable, RoomListMessage(c.lobby)); }
+void Worker::SendRoomList(ServerConn& c) {
+  // The first member here gets the list as it is now; changes come after it.
+  auto members = lobbyMembers.find(c.lobby);
+  if (members != lobbyMembers.end() && members->second.size() == 1) sentListVersion[c.lobby] = dir.ListVersion(c.lobby);
+  SendBytes(c, kChannelReliable, RoomListMessage(c.lobby));
+}
 
-void Server::Impl::Broadcasts() {
+// Statistics and the room lists of lobbies that changed, on whatever worker
+// they changed, go to this worker's clients at most once per list interval.
+void Worker::Broadcasts() {
   uint64_t now = Now();
-  if ((!statsDirty && roomListDirty.empty()) || now < nextListsAt) return;
-  nextListsAt = now + static_cast<uint64_t>(limits().listIntervalMs);
-  if (statsDirty) {
-    statsDirty = false;
+  if (now < nextListsAt) return;
+  uint64_t statsVersion = dir.statsVersion();
+  bool sentSomething = false;
+  if (statsVersion != sentStatsVersion) {
+    sentStatsVersion = statsVersion;
+    sentSomething = true;
     std::vector<ServerConn*> to;
     for (auto& [id, c] : conns) {
       if (c.peer && c.hello && c.wantStats && c.room.empty() && !c.closing) to.push_back(&c);
@@ -140,19 +106,22 @@ void Server::Impl::Broadcasts() {
     // Made once for everybody on the master server.
     if (!to.empty()) SendToMany(to, kChannelReliable, StatsMessage());
   }
-  for (const std::string& name : roomListDirty) {
-    auto lobby = lobbies.find(name);
-    if (lobby == lobbies.end() || lobby->second.members.empty()) continue;
+  for (auto& [name, members] : lobbyMembers) {
+    uint64_t version = dir.ListVersion(name);
+    uint64_t& sent = sentListVersion[name];
+    if (version == sent) continue;
+    sent = version;
+    sentSomething = true;
     std::vector<ServerConn*> to;
-    for (uint32_t id : lobby->second.members) {
+    for (uint32_t id : members) {
       if (ServerConn* c = Conn(id); c && c->peer && !c->closing) to.push_back(c);
     }
     SendToMany(to, kChannelReliable, RoomListMessage(name));
   }
-  roomListDirty.clear();
+  if (sentSomething) nextListsAt = now + static_cast<uint64_t>(limits().listIntervalMs);
 }
 
-void Server::Impl::Housekeeping() {
+void Worker::Housekeeping() {
   uint64_t now = Now();
   for (auto it = expiring.begin(); it != expiring.end();) {
     auto room = rooms.find(*it);
@@ -185,7 +154,7 @@ void Server::Impl::Housekeeping() {
   }
 }
 
-bool Server::Impl::OnJoinLobby(ServerConn& c, Reader& r) {
+bool Worker::OnJoinLobby(ServerConn& c, Reader& r) {
   std::string name;
   if (!(ReadName(r, name, "lobby name", true) && r.End())) return false;
   if (!c.room.empty()) {
@@ -195,7 +164,7 @@ bool Server::Impl::OnJoinLobby(ServerConn& c, Reader& r) {
   bool same = c.inLobby && c.lobby == name;
   if (!same) {
     std::string why;
-    if (!EnsureLobby(name, &c, why)) {
+    if (!dir.EnsureLobby(name, MakerKey(c), limits(), why)) {
       Refuse(c, Msg::JoinLobby, ErrorCode::LimitReached, why);
       return true;
     }
@@ -209,7 +178,7 @@ bool Server::Impl::OnJoinLobby(ServerConn& c, Reader& r) {
   return true;
 }
 
-bool Server::Impl::OnLeaveLobby(ServerConn& c, Reader& r) {
+bool Worker::OnLeaveLobby(ServerConn& c, Reader& r) {
   if (!r.End()) return false;
   if (!c.inLobby) {
     Refuse(c, Msg::LeaveLobby, ErrorCode::InvalidOperation, "Not in a lobby");

@@ -50,13 +50,13 @@ int ServerRoom::Controller(int viewId) const {
   return master;
 }
 
-ServerRoom* Server::Impl::RoomOf(ServerConn& c) {
+ServerRoom* Worker::RoomOf(ServerConn& c) {
   if (c.room.empty()) return nullptr;
   auto it = rooms.find(c.room);
   return it == rooms.end() ? nullptr : &it->second;
 }
 
-std::vector<ServerConn*> Server::Impl::Peers(const ServerRoom& room, int except) {
+std::vector<ServerConn*> Worker::Peers(const ServerRoom& room, int except) {
   std::vector<ServerConn*> out;
   for (auto& [actor, p] : room.players) {
     if (!p.conn || actor == except) continue;
@@ -65,14 +65,14 @@ std::vector<ServerConn*> Server::Impl::Peers(const ServerRoom& room, int except)
   return out;
 }
 
-ServerConn* Server::Impl::PeerOf(const ServerRoom& room, int actor) {
+ServerConn* Worker::PeerOf(const ServerRoom& room, int actor) {
   auto p = room.players.find(actor);
   if (p == room.players.end() || !p->second.conn) return nullptr;
   ServerConn* c = Conn(p->second.conn);
   return c && c->peer ? c : nullptr;
 }
 
-PlayerWire Server::Impl::WireOf(const ServerRoom& room, const RoomPlayer& p, bool forSelf) const {
+PlayerWire Worker::WireOf(const ServerRoom& room, const RoomPlayer& p, bool forSelf) const {
   PlayerWire w;
   w.actor = p.actor;
   w.nickname = p.nickname;
@@ -81,7 +81,7 @@ PlayerWire Server::Impl::WireOf(const ServerRoom& room, const RoomPlayer& p, boo
   return w;
 }
 
-std::string Server::Impl::UniqueNickname(const ServerRoom& room, const std::string& wanted, int actor) const {
+std::string Worker::UniqueNickname(const ServerRoom& room, const std::string& wanted, int actor) const {
   if (wanted.empty()) return wanted;
   auto taken = [&](const std::string& name) {
     std::string lower = AsciiLower(name);
@@ -98,7 +98,7 @@ std::string Server::Impl::UniqueNickname(const ServerRoom& room, const std::stri
   }
 }
 
-std::string Server::Impl::CheckProperties(const RoomOptions& o, const ServerRoom* room) const {
+std::string Worker::CheckProperties(const RoomOptions& o, const ServerRoom* room) const {
   const ServerLimits& l = limits();
   size_t wire = WireSizeOf(o.customRoomProperties);
   if (wire > static_cast<size_t>(l.maxRoomPropertyBytes))
@@ -122,14 +122,15 @@ std::string Server::Impl::CheckProperties(const RoomOptions& o, const ServerRoom
   return "";
 }
 
-void Server::Impl::SetPropertyMemory(ServerRoom& room, size_t bytes) {
-  memory = memory - room.propertyMemory + bytes;
+void Worker::SetPropertyMemory(ServerRoom& room, size_t bytes) {
+  memory += bytes;
+  memory -= room.propertyMemory;
   room.propertyMemory = bytes;
 }
 
 // ---------------------------------------------------------------- joining
 
-void Server::Impl::JoinFailed(ServerConn& c, JoinOp op, int code, const std::string& message) {
+void Worker::JoinFailed(ServerConn& c, JoinOp op, int code, const std::string& message) {
   MessageWriter m(Msg::JoinFailed);
   m.U8(static_cast<uint8_t>(op));
   m.I32(code);
@@ -137,7 +138,7 @@ void Server::Impl::JoinFailed(ServerConn& c, JoinOp op, int code, const std::str
   Send(c, m);
 }
 
-bool Server::Impl::OnJoinRandom(ServerConn& c, Reader& r) {
+bool Worker::OnJoinRandom(ServerConn& c, Reader& r) {
   std::string lobbyName;
   Properties expected;
   uint16_t expectedMax;
@@ -150,34 +151,49 @@ bool Server::Impl::OnJoinRandom(ServerConn& c, Reader& r) {
     JoinFailed(c, JoinOp::JoinRandom, ErrorCode::InvalidOperation, "Already in a room");
     return true;
   }
-  std::vector<ServerRoom*> fits;  // in creation order
-  auto lobby = lobbies.find(lobbyName);
-  if (lobby != lobbies.end()) {
-    for (auto& [order, name] : lobby->second.rooms) {
-      ServerRoom& room = rooms.at(name);
-      if (!room.options.isOpen || !room.options.isVisible || room.IsFull()) continue;
-      if (room.active == 0) continue;  // nobody there to meet
-      if (expectedMax != 0 && room.options.maxPlayers != expectedMax) continue;
-      bool match = std::all_of(expected.begin(), expected.end(), [&](const auto& kv) {
-        auto it = room.options.customRoomProperties.find(kv.first);
-        return it != room.options.customRoomProperties.end() && it->second == kv.second;
-      });
-      if (match) fits.push_back(&room);
-    }
+  std::vector<DirectoryRoom> fits;  // in creation order, on every worker
+  for (DirectoryRoom& room : dir.RoomsIn(lobbyName)) {
+    if (!room.isOpen || !room.isVisible || room.IsFull()) continue;
+    if (room.active == 0) continue;  // nobody there to meet
+    if (expectedMax != 0 && room.maxPlayers != expectedMax) continue;
+    bool match = std::all_of(expected.begin(), expected.end(), [&](const auto& kv) {
+      auto it = room.properties.find(kv.first);
+      return it != room.properties.end() && it->second == kv.second;
+    });
+    if (match) fits.push_back(std::move(room));
   }
   if (fits.empty()) {
     JoinFailed(c, JoinOp::JoinRandom, ErrorCode::NoMatchFound, "No match found");
     return true;
   }
-  ServerRoom* chosen = fits.front();
+  DirectoryRoom* chosen = &fits.front();
   if (static_cast<MatchingMode>(matching) == MatchingMode::Random) {
-    chosen = fits[std::uniform_int_distribution<size_t>(0, fits.size() - 1)(rng)];
+    chosen = &fits[std::uniform_int_distribution<size_t>(0, fits.size() - 1)(rng)];
   }
-  EnterRoom(c, *chosen, JoinOp::JoinRandom);
+  auto here = rooms.find(chosen->name);
+  if (!IsHere(chosen->place) || here == rooms.end()) {
+    Redirect(c, JoinOp::JoinRandom, chosen->place, chosen->name);
+    return true;
+  }
+  if (here->second.IsFull() || !here->second.options.isOpen) {
+    JoinFailed(c, JoinOp::JoinRandom, ErrorCode::NoMatchFound, "No match found");
+    return true;
+  }
+  EnterRoom(c, here->second, JoinOp::JoinRandom);
   return true;
 }
 
-bool Server::Impl::OnJoinRoom(ServerConn& c, Reader& r) {
+void Worker::Redirect(ServerConn& c, JoinOp op, const RoomPlace& place, const std::string& room) {
+  MessageWriter m(Msg::Redirect);
+  m.U8(static_cast<uint8_t>(op));
+  m.Str(place.host);  // empty: this node's address
+  int port = place.remote() ? place.port : dir.workerPorts.at(static_cast<size_t>(place.worker));
+  m.U16(static_cast<uint16_t>(port));
+  m.Str(room);
+  Send(c, m);
+}
+
+bool Worker::OnJoinRoom(ServerConn& c, Reader& r) {
   std::string name;
   if (!(ReadName(r, name, "room name") && r.End())) return false;
   if (!c.room.empty()) {
@@ -186,7 +202,11 @@ bool Server::Impl::OnJoinRoom(ServerConn& c, Reader& r) {
   }
   auto it = rooms.find(name);
   if (it == rooms.end()) {
-    JoinFailed(c, JoinOp::Join, ErrorCode::RoomNotFound, "Room '" + name + "' does not exist");
+    if (auto elsewhere = dir.FindRoom(name); elsewhere && !IsHere(elsewhere->place)) {
+      Redirect(c, JoinOp::Join, elsewhere->place, name);
+    } else {
+      JoinFailed(c, JoinOp::Join, ErrorCode::RoomNotFound, "Room '" + name + "' does not exist");
+    }
   } else if (!it->second.options.isOpen) {
     JoinFailed(c, JoinOp::Join, ErrorCode::RoomClosed, "Room '" + name + "' is closed");
   } else if (it->second.IsFull()) {
@@ -197,7 +217,7 @@ bool Server::Impl::OnJoinRoom(ServerConn& c, Reader& r) {
   return true;
 }
 
-bool Server::Impl::OnCreateRoom(ServerConn& c, Reader& r) {
+bool Worker::OnCreateRoom(ServerConn& c, Reader& r) {
   std::string name, lobbyName;
   RoomOptions o;
   if (!(ReadName(r, name, "room name", true) && ReadName(r, lobbyName, "lobby name", true) && Read(r, o) && r.End()))
@@ -209,10 +229,14 @@ bool Server::Impl::OnCreateRoom(ServerConn& c, Reader& r) {
   if (name.empty()) {
     do {
       name = Cat("room-", static_cast<long long>(std::uniform_int_distribution<uint32_t>(0, 99999999)(rng)));
-    } while (rooms.count(name));
+    } while (rooms.count(name) || dir.NameInUse(name));
   }
-  if (rooms.count(name)) {
+  if (rooms.count(name) || dir.NameInUse(name)) {
     JoinFailed(c, JoinOp::Create, ErrorCode::RoomNameTaken, "A room named '" + name + "' exists already");
+    return true;
+  }
+  if (RoomPlace place = dir.PlaceForNewRoom(name); !IsHere(place)) {
+    Redirect(c, JoinOp::Create, place, name);
     return true;
   }
   const ServerLimits& l = limits();
@@ -220,15 +244,28 @@ bool Server::Impl::OnCreateRoom(ServerConn& c, Reader& r) {
   if (o.playerTtlMs < 0 || o.playerTtlMs > l.maxPlayerTtlMs) o.playerTtlMs = l.maxPlayerTtlMs;
   if (o.emptyRoomTtlMs > l.maxEmptyRoomTtlMs) o.emptyRoomTtlMs = l.maxEmptyRoomTtlMs;
   std::string why;
-  if (static_cast<int>(rooms.size()) >= l.maxRooms) {
-    why = "the server holds the most rooms it may";
-  } else if (c.roomsCreated >= l.maxRoomsPerClient) {
+  if (c.roomsCreated >= l.maxRoomsPerClient) {
     why = Cat("a client may have at most ", l.maxRoomsPerClient, " rooms of its making at once");
   } else {
     why = CheckProperties(o, nullptr);
   }
-  Lobby* lobby = why.empty() ? EnsureLobby(lobbyName, &c, why) : nullptr;
-  if (!lobby) {
+  if (why.empty()) dir.EnsureLobby(lobbyName, MakerKey(c), l, why);
+  DirectoryRoom entry;
+  entry.name = name;
+  entry.lobby = lobbyName;
+  entry.place.worker = index;
+  entry.maxPlayers = o.maxPlayers;
+  if (why.empty()) {
+    switch (dir.ClaimRoom(entry, l)) {
+      case Directory::Claim::Ok: break;
+      case Directory::Claim::Taken:
+        JoinFailed(c, JoinOp::Create, ErrorCode::RoomNameTaken, "A room named '" + name + "' exists already");
+        return true;
+      case Directory::Claim::TooMany: why = "the server holds the most rooms it may"; break;
+      case Directory::Claim::Unavailable: why = "the directory of rooms cannot be reached"; break;
+    }
+  }
+  if (!why.empty()) {
     Refusal(c, "CreateRoom refused: " + why);
     JoinFailed(c, JoinOp::Create, ErrorCode::LimitReached, why);
     return true;
@@ -237,18 +274,16 @@ bool Server::Impl::OnCreateRoom(ServerConn& c, Reader& r) {
   room.name = name;
   room.lobby = lobbyName;
   room.options = std::move(o);
-  room.order = nextRoomOrder++;
+  room.order = entry.order;
   room.createdBy = c.id;
   ++c.roomsCreated;
-  lobby->rooms[room.order] = name;
   SetPropertyMemory(room, MemoryOf(room.options.customRoomProperties));
-  statsDirty = true;
   Log::Info("NetRelay server: room '" + name + "' created in lobby '" + lobbyName + "'");
   EnterRoom(c, room, JoinOp::Create);
   return true;
 }
 
-void Server::Impl::CloseRoom(const std::string& name) {
+void Worker::CloseRoom(const std::string& name) {
   auto it = rooms.find(name);
   if (it == rooms.end()) return;
   ServerRoom& room = it->second;
@@ -257,18 +292,13 @@ void Server::Impl::CloseRoom(const std::string& name) {
   }
   memory -= room.Memory();
   if (ServerConn* maker = Conn(room.createdBy)) --maker->roomsCreated;
-  std::string lobbyName = room.lobby;
-  auto lobby = lobbies.find(lobbyName);
-  if (lobby != lobbies.end()) lobby->second.rooms.erase(room.order);
   expiring.erase(name);
   rooms.erase(it);
+  dir.ReleaseRoom(name);
   Log::Info("NetRelay server: room '" + name + "' closed");
-  roomListDirty.insert(lobbyName);
-  statsDirty = true;
-  ForgetLobbyIfUnused(lobbyName);
 }
 
-void Server::Impl::EnterRoom(ServerConn& c, ServerRoom& room, JoinOp op) {
+void Worker::EnterRoom(ServerConn& c, ServerRoom& room, JoinOp op) {
   if (room.nextActor >= kMaxActorNumber) {
     JoinFailed(c, op, ErrorCode::RoomFull, "Room '" + room.name + "' has run out of actor numbers");
     return;
@@ -294,7 +324,7 @@ void Server::Impl::EnterRoom(ServerConn& c, ServerRoom& room, JoinOp op) {
   SendToMany(Peers(room, p.actor), kChannelReliable, m.Finish());
 }
 
-void Server::Impl::SendJoinedRoom(ServerConn& c, ServerRoom& room, int actor, JoinOp op) {
+void Worker::SendJoinedRoom(ServerConn& c, ServerRoom& room, int actor, JoinOp op) {
   const RoomPlayer& self = room.players[actor];
   MessageWriter m(Msg::JoinedRoom);
   m.U8(static_cast<uint8_t>(op));
@@ -327,7 +357,7 @@ void Server::Impl::SendJoinedRoom(ServerConn& c, ServerRoom& room, int actor, Jo
   Send(c, m);
 }
 
-bool Server::Impl::OnRejoin(ServerConn& c, Reader& r) {
+bool Worker::OnRejoin(ServerConn& c, Reader& r) {
   std::string name;
   int32_t actor;
   uint64_t token;
@@ -340,7 +370,11 @@ bool Server::Impl::OnRejoin(ServerConn& c, Reader& r) {
   }
   auto it = rooms.find(name);
   if (it == rooms.end()) {
-    JoinFailed(c, JoinOp::Rejoin, ErrorCode::RoomNotFound, "Room '" + name + "' does not exist");
+    if (auto elsewhere = dir.FindRoom(name); elsewhere && !IsHere(elsewhere->place)) {
+      Redirect(c, JoinOp::Rejoin, elsewhere->place, name);
+    } else {
+      JoinFailed(c, JoinOp::Rejoin, ErrorCode::RoomNotFound, "Room '" + name + "' does not exist");
+    }
     return true;
   }
   ServerRoom& room = it->second;
@@ -370,7 +404,7 @@ bool Server::Impl::OnRejoin(ServerConn& c, Reader& r) {
   return true;
 }
 
-bool Server::Impl::OnLeaveRoom(ServerConn& c, Reader& r) {
+bool Worker::OnLeaveRoom(ServerConn& c, Reader& r) {
   bool becomeInactive;
   if (!(r.Bool(becomeInactive) && r.End())) return false;
   ServerRoom* room = RoomOf(c);
@@ -388,7 +422,7 @@ bool Server::Impl::OnLeaveRoom(ServerConn& c, Reader& r) {
   return true;
 }
 
-void Server::Impl::RemovePlayer(ServerRoom& room, int actor, bool becomeInactive) {
+void Worker::RemovePlayer(ServerRoom& room, int actor, bool becomeInactive) {
   auto it = room.players.find(actor);
   if (it == room.players.end()) return;
   bool wasActive = it->second.conn != 0;
@@ -418,7 +452,11 @@ void Server::Impl::RemovePlayer(ServerRoom& room, int actor, bool becomeInactive
     }
     FreeBlocksOfDeparted(room);
   }
-  if (wasActive) AddRoomPlayers(room, -1);
+  if (wasActive) {
+    AddRoomPlayers(room, -1);
+  } else {
+    Publish(room);  // an inactive player's place is free again
+  }
   if (room.active < static_cast<int>(room.players.size()) || room.players.empty()) expiring.insert(room.name);
   // A departing master's successor hears of its role first, so it already is
   // the room's authority when it handles the leave (and removes the avatar).
@@ -429,7 +467,7 @@ void Server::Impl::RemovePlayer(ServerRoom& room, int actor, bool becomeInactive
   SendToMany(Peers(room), kChannelReliable, m.Finish());
 }
 
-void Server::Impl::ElectMaster(ServerRoom& room) {
+void Worker::ElectMaster(ServerRoom& room) {
   for (auto& [actor, p] : room.players) {
     if (p.conn) {
       SetMaster(room, actor);
@@ -439,7 +477,7 @@ void Server::Impl::ElectMaster(ServerRoom& room) {
   room.master = 0;  // nobody active; the next one to come back or join takes it
 }
 
-void Server::Impl::SetMaster(ServerRoom& room, int actor) {
+void Worker::SetMaster(ServerRoom& room, int actor) {
   room.master = actor;
   MessageWriter m(Msg::MasterChanged);
   m.I32(actor);
@@ -448,7 +486,7 @@ void Server::Impl::SetMaster(ServerRoom& room, int actor) {
 
 // ---------------------------------------------------------------- players and room
 
-bool Server::Impl::OnSetNickname(ServerConn& c, Reader& r) {
+bool Worker::OnSetNickname(ServerConn& c, Reader& r) {
   std::string name;
   if (!(ReadName(r, name, "nickname", true) && r.End())) return false;
   c.nickname = name;
@@ -465,7 +503,7 @@ bool Server::Impl::OnSetNickname(ServerConn& c, Reader& r) {
   return true;
 }
 
-bool Server::Impl::OnSetMaster(ServerConn& c, Reader& r) {
+bool Worker::OnSetMaster(ServerConn& c, Reader& r) {
   int32_t actor, expected;
   if (!(r.IntIn(actor, 1, kMaxActorNumber, "actor number") && r.IntIn(expected, 0, kMaxActorNumber, "actor number") &&
         r.End()))
@@ -490,16 +528,16 @@ bool Server::Impl::OnSetMaster(ServerConn& c, Reader& r) {
   return true;
 }
 
-void Server::Impl::RoomChangedBroadcast(ServerRoom& room, const Properties& changed) {
+void Worker::RoomChangedBroadcast(ServerRoom& room, const Properties& changed) {
   MessageWriter m(Msg::RoomChanged);
   m.Bool(room.options.isOpen);
   m.Bool(room.options.isVisible);
   m.Props(changed);
   SendToMany(Peers(room), kChannelReliable, m.Finish());
-  roomListDirty.insert(room.lobby);
+  Publish(room);
 }
 
-bool Server::Impl::OnSetRoomProperties(ServerConn& c, Reader& r) {
+bool Worker::OnSetRoomProperties(ServerConn& c, Reader& r) {
   Properties set;
   if (!(r.Props(set) && r.End())) return false;
   ServerRoom* room = RoomOf(c);
@@ -529,7 +567,7 @@ bool Server::Impl::OnSetRoomProperties(ServerConn& c, Reader& r) {
   return true;
 }
 
-bool Server::Impl::OnSetRoomFlags(ServerConn& c, Reader& r) {
+bool Worker::OnSetRoomFlags(ServerConn& c, Reader& r) {
   bool open, visible;
   if (!(r.Bool(open) && r.Bool(visible) && r.End())) return false;
   ServerRoom* room = RoomOf(c);
@@ -546,7 +584,7 @@ bool Server::Impl::OnSetRoomFlags(ServerConn& c, Reader& r) {
 
 // ---------------------------------------------------------------- views
 
-int Server::Impl::AllocateBlock(ServerRoom& room, int actor) {
+int Worker::AllocateBlock(ServerRoom& room, int actor) {
   size_t maxBlocks = static_cast<size_t>((kMaxViewId + 1 - kFirstCreatedViewId) / kViewIdBlockSize);
   size_t i = 0;
   for (; i < room.blockOwner.size(); ++i) {
@@ -560,7 +598,7 @@ int Server::Impl::AllocateBlock(ServerRoom& room, int actor) {
   return kFirstCreatedViewId + static_cast<int>(i) * kViewIdBlockSize;
 }
 
-void Server::Impl::FreeBlocksOfDeparted(ServerRoom& room) {
+void Worker::FreeBlocksOfDeparted(ServerRoom& room) {
   for (size_t i = 0; i < room.blockOwner.size(); ++i) {
     int owner = room.blockOwner[i];
     if (owner == 0 || room.players.count(owner)) continue;
@@ -570,7 +608,7 @@ void Server::Impl::FreeBlocksOfDeparted(ServerRoom& room) {
   }
 }
 
-bool Server::Impl::OnRequestViewIds(ServerConn& c, Reader& r) {
+bool Worker::OnRequestViewIds(ServerConn& c, Reader& r) {
   if (!r.End()) return false;
   ServerRoom* room = RoomOf(c);
   if (!room) return r.Fail("not in a room");
@@ -585,7 +623,7 @@ bool Server::Impl::OnRequestViewIds(ServerConn& c, Reader& r) {
   return true;
 }
 
-bool Server::Impl::OnInstantiate(ServerConn& c, Reader& r) {
+bool Worker::OnInstantiate(ServerConn& c, Reader& r) {
   Creation creation;
   if (!(Read(r, creation) && r.End())) return false;
   ServerRoom* room = RoomOf(c);
@@ -637,7 +675,7 @@ bool Server::Impl::OnInstantiate(ServerConn& c, Reader& r) {
   return true;
 }
 
-void Server::Impl::DestroyCreation(ServerRoom& room, size_t index, int sender) {
+void Worker::DestroyCreation(ServerRoom& room, size_t index, int sender) {
   CachedCreation cached = std::move(room.cache[index]);
   room.cache.erase(room.cache.begin() + static_cast<long>(index));
   room.cacheWireBytes -= cached.wireBytes;
@@ -651,7 +689,7 @@ void Server::Impl::DestroyCreation(ServerRoom& room, size_t index, int sender) {
   SendToMany(Peers(room, sender), kChannelReliable, m.Finish());
 }
 
-bool Server::Impl::OnDestroy(ServerConn& c, Reader& r) {
+bool Worker::OnDestroy(ServerConn& c, Reader& r) {
   int32_t viewId;
   if (!(r.IntIn(viewId, 1, kMaxViewId, "view id") && r.End())) return false;
   ServerRoom* room = RoomOf(c);
@@ -668,7 +706,7 @@ bool Server::Impl::OnDestroy(ServerConn& c, Reader& r) {
   return true;
 }
 
-bool Server::Impl::OnTransferOwnership(ServerConn& c, Reader& r) {
+bool Worker::OnTransferOwnership(ServerConn& c, Reader& r) {
   int32_t viewId, newOwner;
   if (!(r.IntIn(viewId, 1, kMaxViewId, "view id") && r.IntIn(newOwner, 0, kMaxActorNumber, "owner") && r.End()))
     return false;
@@ -696,7 +734,7 @@ bool Server::Impl::OnTransferOwnership(ServerConn& c, Reader& r) {
 
 // ---------------------------------------------------------------- relaying
 
-bool Server::Impl::OnRpc(ServerConn& c, Reader& r) {
+bool Worker::OnRpc(ServerConn& c, Reader& r) {
   int32_t viewId, targetActor;
   std::string method;
   uint8_t target;
@@ -743,7 +781,7 @@ bool Server::Impl::OnRpc(ServerConn& c, Reader& r) {
   return true;
 }
 
-bool Server::Impl::OnSerialize(ServerConn& c, Reader& r) {
+bool Worker::OnSerialize(ServerConn& c, Reader& r) {
   uint16_t n;
   if (!r.Count(n, kMaxStatesPerMessage, "observed states")) return false;
   std::vector<std::pair<int32_t, Value>> states;
@@ -781,7 +819,7 @@ bool Server::Impl::OnSerialize(ServerConn& c, Reader& r) {
   return true;
 }
 
-bool Server::Impl::OnVoice(ServerConn& c, Reader& r) {
+bool Worker::OnVoice(ServerConn& c, Reader& r) {
   uint16_t seq;
   std::vector<uint8_t> frame;
   if (!(r.U16(seq) && r.ByteArray(frame, kMaxVoiceFrame) && r.End())) return false;
@@ -800,7 +838,7 @@ bool Server::Impl::OnVoice(ServerConn& c, Reader& r) {
   return true;
 }
 
-bool Server::Impl::OnSetLevel(ServerConn& c, Reader& r) {
+bool Worker::OnSetLevel(ServerConn& c, Reader& r) {
   std::string level;
   if (!(ReadName(r, level, "scene name") && r.End())) return false;
   ServerRoom* room = RoomOf(c);

@@ -13,6 +13,7 @@ packages=(
   libpcre2-dev
   librecast-dev
   libenet-dev
+  redis-server libhiredis-dev
   libopus-dev
   libstb-dev
   libgtest-dev libgmock-dev libbenchmark-dev

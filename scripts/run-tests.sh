@@ -20,6 +20,6 @@ UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
 ./scripts/build.sh tsan
-threaded='^(SaveFileTest|SaveReaderTest|StartupTest|MainThreadQueueTest|CensorshipServiceTest|ChatWordFilter|ToxicityTest|HttpServiceTest|HttpClientTest|SdkServicesTest|NetworkTest|RoutineTest)\.'
+threaded='^(SaveFileTest|SaveReaderTest|StartupTest|MainThreadQueueTest|CensorshipServiceTest|ChatWordFilter|ToxicityTest|HttpServiceTest|HttpClientTest|SdkServicesTest|NetworkTest|WorkersTest|ClusterTest|RoutineTest)\.'
 TSAN_OPTIONS="suppressions=$supp/tsan.supp:halt_on_error=1:second_deadlock_stack=1" \
   ctest --test-dir build-tsan --output-on-failure -j "$jobs" -R "$threaded"

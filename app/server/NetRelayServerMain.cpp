@@ -1,7 +1,8 @@
 // netrelay-server: the multiplayer service's relay server as a process.
 //
 //   netrelay-server [--host ADDRESS] [--port N] [--region NAME] [--app-version V]
-//                   [--send-tick-ms N] [--stats-seconds N] [limits...]
+//                   [--workers N] [--send-tick-ms N] [--directory HOST:PORT]
+//                   [--public-host ADDRESS] [--stats-seconds N] [limits...]
 //
 // Every limit of the server is an option (--help lists them with their
 // defaults). Runs until SIGINT or SIGTERM; log lines go to standard output.
@@ -12,6 +13,8 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <thread>
+#include <algorithm>
 
 #include "engine/Log.h"
 #include "engine/Text.h"
@@ -21,6 +24,10 @@ namespace {
 
 // A short wait buys fewer, fuller datagrams (see the relay benchmark).
 constexpr int kDefaultSendTickMs = 2;
+
+int DefaultWorkers() {
+  return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, netrelay::kMaxWorkers);
+}
 
 volatile std::sig_atomic_t gStop = 0;
 void OnSignal(int) { gStop = 1; }
@@ -41,8 +48,14 @@ void Usage() {
                "  --region NAME                the region the server reports (default " << defaults.region << ")\n"
                "  --app-version V              the game version it plays; others are refused (default "
             << defaults.appVersion << ")\n"
+               "  --workers N                  worker threads, one a port from --port on; a room lives on one"
+               " (1.." << netrelay::kMaxWorkers << "; default: the cores, " << DefaultWorkers() << ")\n"
                "  --send-tick-ms N             what goes to one client leaves together, at most every N ms"
                " (0..16; 0: at once; default " << kDefaultSendTickMs << ")\n"
+               "  --directory HOST:PORT        a cluster: the Redis server whose directory the nodes share"
+               " (default: none, this node alone)\n"
+               "  --public-host ADDRESS        the address clients of other nodes are sent to (default: --host,"
+               " or 127.0.0.1 for 0.0.0.0)\n"
                "  --stats-seconds N            log client, room and memory counts every N seconds (0: never;"
                " default 60)\n"
                "limits (a refusal is one log line, rate-limited):\n";
@@ -59,6 +72,7 @@ int main(int argc, char** argv) {
   engine::Log::AddSink(std::make_shared<engine::StdoutLogSink>());
   netrelay::ServerOptions options;
   options.sendTickMs = kDefaultSendTickMs;
+  options.workers = DefaultWorkers();
   long long statsSeconds = 60;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -82,9 +96,16 @@ int main(int argc, char** argv) {
       options.region = value;
     } else if (a == "--app-version") {
       options.appVersion = value;
+    } else if (a == "--workers") {
+      ok = ParseNumber(value, netrelay::kMaxWorkers, n) && n >= 1;
+      options.workers = static_cast<int>(n);
     } else if (a == "--send-tick-ms") {
       ok = ParseNumber(value, netrelay::kMaxSendTickMs, n);
       options.sendTickMs = static_cast<int>(n);
+    } else if (a == "--directory") {
+      options.directory = value;
+    } else if (a == "--public-host") {
+      options.publicHost = value;
     } else if (a == "--stats-seconds") {
       ok = ParseNumber(value, 86400, statsSeconds);
     } else {

@@ -98,6 +98,11 @@ int ProgramRun::Wait(double timeoutSeconds) {
   return status_;
 }
 
+void ProgramRun::Kill() {
+  if (Running()) kill(pid_, SIGKILL);
+  Wait(5);
+}
+
 int ProgramRun::Stop(double timeoutSeconds) {
   if (Running()) kill(pid_, SIGTERM);
   return Wait(timeoutSeconds);

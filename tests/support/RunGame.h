@@ -33,6 +33,8 @@ class ProgramRun {
   // Waits for the end; the exit status, or -1 when it was still running after
   // the time (it is then ended) or ended by a signal.
   int Wait(double timeoutSeconds);
+  // Ends the program at once (SIGKILL), as a crash or a power cut would.
+  void Kill();
   // Asks the program to stop (SIGTERM) and waits for it.
   int Stop(double timeoutSeconds = 5);
   std::string Output() const;
