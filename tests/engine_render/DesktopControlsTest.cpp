@@ -25,9 +25,7 @@ class DesktopControlsTest : public render_tests::InWindow<CoreFixture> {
   void SetUp() override {
     CoreFixture::SetUp();
     ASSERT_NO_FATAL_FAILURE(OpenWindow(1280, 720));
-    std::string text;
-    ASSERT_TRUE(engine::Resources::ReadAssetFile("scenes/build.json", text));
-    world->SetBuildScenes(engine::Json::parse(text).at("scenes").get<std::vector<std::string>>());
+    ASSERT_NO_FATAL_FAILURE(UseBuildScenes());
     ASSERT_TRUE(world->LoadSceneImmediate("Main"));
     Frames(90);
     Boosters& owned = Player::instance->data.boosters;

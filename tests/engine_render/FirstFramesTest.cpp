@@ -23,9 +23,7 @@ class FirstFrames : public render_tests::InWindow<CoreFixture> {
   void SetUp() override {
     CoreFixture::SetUp();
     ASSERT_NO_FATAL_FAILURE(OpenWindow(960, 540));
-    std::string text;
-    ASSERT_TRUE(engine::Resources::ReadAssetFile("scenes/build.json", text));
-    world->SetBuildScenes(engine::Json::parse(text).at("scenes").get<std::vector<std::string>>());
+    ASSERT_NO_FATAL_FAILURE(UseBuildScenes());
   }
   static engine::GameObject* Root(engine::GameObject* o) {
     while (o && o->parentObject()) o = o->parentObject();

@@ -75,9 +75,7 @@ TEST_F(LevelView, TheCharacterAndTheControlsShowOverTheMap) {
 // booster's timer lies over its button (which still stands while more of that
 // booster are owned), never a second square of the same booster beside it.
 TEST_F(LevelView, ARunningBoosterShowsAsOneSquare) {
-  std::string text;
-  ASSERT_TRUE(engine::Resources::ReadAssetFile("scenes/build.json", text));
-  world->SetBuildScenes(engine::Json::parse(text).at("scenes").get<std::vector<std::string>>());
+  ASSERT_NO_FATAL_FAILURE(UseBuildScenes());
   ASSERT_TRUE(world->LoadSceneImmediate("Main"));
   Frame(90);  // the first start builds the campaigns and reloads the menu
   ASSERT_NE(Player::instance.get(), nullptr);

@@ -29,9 +29,7 @@ class ScreenFit : public render_tests::InWindow<CoreFixture>, public ::testing::
   void SetUp() override {
     CoreFixture::SetUp();
     ASSERT_NO_FATAL_FAILURE(OpenWindow(GetParam().width, GetParam().height));
-    std::string text;
-    ASSERT_TRUE(engine::Resources::ReadAssetFile("scenes/build.json", text));
-    world->SetBuildScenes(engine::Json::parse(text).at("scenes").get<std::vector<std::string>>());
+    ASSERT_NO_FATAL_FAILURE(UseBuildScenes());
   }
   void LoadMenu() {
     ASSERT_TRUE(world->LoadSceneImmediate("Main"));
