@@ -306,22 +306,21 @@ LoadResult RunLoad(const LoadSettings& s) {
   while (ready.load() < threadCount) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   start = NowMicros();
   for (auto& t : threads) t.join();
+  if (s.beforeLeaving) s.beforeLeaving();
 
   // A player is held when every other player of its room heard it.
   std::vector<int64_t> delays;
   std::map<int, int> heardBy;
-  std::map<int, int> roomsOnPort;
   for (auto& part : parts) {
     delays.insert(delays.end(), part->delays.begin(), part->delays.end());
     for (auto& p : part->players) {
       if (p->lost) ++result.timedOut;
-      if (p->creator && p->joined) ++roomsOnPort[p->port];
+      if (p->creator && p->joined) ++result.roomsOnPort[p->port];
       for (int sender : p->heard) {
         if (sender / s.playersPerRoom == p->room && sender != p->index) ++heardBy[sender];
       }
     }
   }
-  for (auto& [port, n] : roomsOnPort) result.roomsPerPort.push_back(n);
   for (auto& [sender, count] : heardBy) {
     if (count == s.playersPerRoom - 1) ++result.playersHeld;
   }

@@ -13,6 +13,8 @@
 // the baseline, so that the delay the relay adds shows beside it.
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,7 @@ struct LoadSettings {
   double measureSeconds = 2;
   double setUpSeconds = 30;  // at most, for connecting and meeting in the rooms
   int threads = 4;           // of the load generator itself
+  std::function<void()> beforeLeaving;  // runs while every player is still in its room
 };
 
 struct LoadResult {
@@ -42,7 +45,7 @@ struct LoadResult {
   double p99Ms = 0;
   double p999Ms = 0;
   double maxMs = 0;
-  std::vector<int> roomsPerPort;  // where the rooms ended up (after redirects)
+  std::map<int, int> roomsOnPort;  // rooms by the port that hosts them (after redirects)
 };
 
 // Runs the load against the target (which runs in other threads or processes).

@@ -263,6 +263,55 @@ BENCHMARK(BM_RelayAtScale)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
+// Three nodes of a cluster on the loopback, sharing a Redis directory that
+// the benchmark starts itself (redis-server on a free port, gone at the end),
+// each node with a third of the workers; rooms come in at all three.
+void BM_ClusterOfThree(benchmark::State& state) {
+  engine::Log::ClearSinks();
+  auto settings = RoomsOf20(static_cast<int>(state.range(0)) / 20);
+  int redisPort = 20000 + static_cast<int>(::getpid() % 20000);
+  std::string dir = std::filesystem::temp_directory_path() / ("netrelay-bench-redis-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::string start = "redis-server --port " + std::to_string(redisPort) +
+                      " --bind 127.0.0.1 --save '' --appendonly no --daemonize yes --dir " + dir + " > /dev/null";
+  if (std::system(start.c_str()) != 0) {
+    state.SkipWithError("redis-server did not start");
+    return;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  relay_load::LoadResult r;
+  std::vector<int> roomsPerNode(3);
+  int perNode = std::max(1, static_cast<int>(std::thread::hardware_concurrency()) / 6);
+  for (auto _ : state) {
+    std::vector<std::unique_ptr<ServedRelay>> nodes;
+    for (int i = 0; i < 3; ++i) {
+      ServerOptions o;
+      o.workers = perNode;
+      o.sendTickMs = 2;
+      o.limits.maxClients = 4095;
+      o.directory = "127.0.0.1:" + std::to_string(redisPort);
+      nodes.push_back(std::make_unique<ServedRelay>(o));
+    }
+    settings.ports.clear();
+    for (auto& n : nodes) settings.ports.push_back(n->server.port());
+    settings.beforeLeaving = [&] {
+      for (size_t i = 0; i < 3; ++i) roomsPerNode[i] = static_cast<int>(nodes[i]->server.RoomNames().size());
+    };
+    r = relay_load::RunLoad(settings);
+  }
+  std::system(("redis-cli -p " + std::to_string(redisPort) + " shutdown nosave > /dev/null 2>&1").c_str());
+  std::filesystem::remove_all(dir);
+  Report(state, r);
+  for (int i = 0; i < 3; ++i) state.counters["rooms_node" + std::to_string(i + 1)] = roomsPerNode[static_cast<size_t>(i)];
+}
+BENCHMARK(BM_ClusterOfThree)
+    ->Arg(2000)
+    ->Arg(4000)
+    ->ArgNames({"players"})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_BareForwarder)->Arg(25)->Arg(50)->Arg(100)->Arg(150)->Arg(200)->ArgNames({"rooms"})->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
