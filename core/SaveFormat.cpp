@@ -1,11 +1,14 @@
 #include "core/SaveFormat.h"
 
+#include <algorithm>
+#include <cassert>
 #include <charconv>
 #include <cmath>
 #include <limits>
-#include <map>
+#include <string_view>
+#include <type_traits>
 
-#include <nlohmann/json.hpp>
+#include <simdjson.h>
 
 #include "core/SaveRules.h"
 #include "engine/Utf8.h"
@@ -153,111 +156,454 @@ struct Writer {
 };
 
 // --- reading -----------------------------------------------------------------
+//
+// One pass over the text with simdjson's on-demand parser: each member is matched
+// to its field through the record's Visit list and goes through the save rules
+// as it comes. Every value is checked as strictly as a parser that builds the
+// whole tree, members nobody reads included, so a text is taken whole or not at
+// all. Numbers are read from their own characters: whole numbers exactly, as
+// 64-bit integers, the rest as single-precision floats rounded once from the
+// decimal text, so what the writer wrote reads back to the same bits.
 
-// Floats are parsed as single precision, so every value reads back exactly.
-using SaveJson = nlohmann::basic_json<std::map, std::vector, std::string, bool, std::int64_t, std::uint64_t, float>;
+namespace od = simdjson::ondemand;
+using save_rules::FieldPath;
+using save_rules::Value;
 
-save_rules::Value ToValue(const SaveJson& j) {
-  using save_rules::Value;
-  switch (j.type()) {
-    case SaveJson::value_t::boolean: return Value::Bool(j.get<bool>());
-    case SaveJson::value_t::number_integer: return Value::Integer(j.get<std::int64_t>());
-    case SaveJson::value_t::number_unsigned: return Value::Unsigned(j.get<std::uint64_t>());
-    case SaveJson::value_t::number_float: return Value::Float(j.get<float>());
-    case SaveJson::value_t::string: return Value::String(j.get_ref<const std::string&>());
-    case SaveJson::value_t::array: return Value::Array();
-    case SaveJson::value_t::object: return Value::Object();
-    default: return Value::Null();
+static_assert(kPadding >= simdjson::SIMDJSON_PADDING);
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)? ; whole when it has neither
+// fraction nor exponent.
+bool IsJsonNumber(std::string_view t, bool& whole) {
+  std::size_t i = 0;
+  std::size_t n = t.size();
+  auto digits = [&] {
+    std::size_t from = i;
+    while (i < n && IsDigit(t[i])) ++i;
+    return i > from;
+  };
+  if (i < n && t[i] == '-') ++i;
+  if (i < n && t[i] == '0') {
+    ++i;  // no digit may follow a leading 0
+  } else if (!digits()) {
+    return false;
   }
+  whole = true;
+  if (i < n && t[i] == '.') {
+    ++i;
+    whole = false;
+    if (!digits()) return false;
+  }
+  if (i < n && (t[i] == 'e' || t[i] == 'E')) {
+    ++i;
+    whole = false;
+    if (i < n && (t[i] == '+' || t[i] == '-')) ++i;
+    if (!digits()) return false;
+  }
+  return i == n;
 }
 
-// Walks a record's Visit list over one JSON object; every member goes through
-// the save rules, which also name in the log what they could not take.
-struct Reader {
-  const SaveJson& obj;
-  const save_rules::FieldPath* path = nullptr;
+// The parser hands a token with the blanks after it.
+std::string_view WithoutBlanks(std::string_view token) {
+  while (!token.empty() && (token.back() == ' ' || token.back() == '\t' || token.back() == '\n' ||
+                            token.back() == '\r')) {
+    token.remove_suffix(1);
+  }
+  return token;
+}
 
-  const SaveJson* Find(const char* k) const {
-    auto it = obj.find(k);
-    return it == obj.end() ? nullptr : &*it;
-  }
-  template <class T>
-  void Scalar(const char* k, T& v) {
-    if (const SaveJson* j = Find(k)) save_rules::Take({path, k}, ToValue(*j), v);
-  }
-  void operator()(const char* k, int& v) { Scalar(k, v); }
-  void operator()(const char* k, std::int64_t& v) { Scalar(k, v); }
-  void operator()(const char* k, bool& v) { Scalar(k, v); }
-  void operator()(const char* k, float& v) { Scalar(k, v); }
-  void operator()(const char* k, std::string& v) { Scalar(k, v); }
-  void operator()(const char* k, std::optional<std::string>& v) {
-    v.reset();
-    std::string text;
-    if (const SaveJson* j = Find(k); j && save_rules::Take({path, k}, ToValue(*j), text)) v = std::move(text);
-  }
-  void operator()(const char* k, std::optional<std::vector<std::uint8_t>>& v) {
-    v.reset();
-    const SaveJson* j = Find(k);
-    if (!j) return;
-    save_rules::FieldPath field{path, k};
-    if (!j->is_array()) {
-      save_rules::WrongShape(field, ToValue(*j), "a list");
-      return;
+// False when the token is no JSON number, or a float beyond single precision,
+// which a save never holds: such a text is refused whole.
+bool NumberValue(std::string_view token, Value& out) {
+  token = WithoutBlanks(token);
+  bool whole = false;
+  if (!IsJsonNumber(token, whole)) return false;
+  const char* end = token.data() + token.size();
+  if (whole && token[0] == '-') {
+    std::int64_t v = 0;
+    if (std::from_chars(token.data(), end, v).ec == std::errc()) {
+      out = Value::Integer(v);
+      return true;
     }
-    std::size_t count = Limited(field, k, j->size());
-    std::vector<std::uint8_t> bytes;
-    for (std::size_t i = 0; i < count; ++i) {
-      std::uint8_t b = 0;
-      if (save_rules::TakeByte({&field, {}, static_cast<std::ptrdiff_t>(i)}, ToValue((*j)[i]), b)) bytes.push_back(b);
+  } else if (whole) {
+    std::uint64_t v = 0;
+    if (std::from_chars(token.data(), end, v).ec == std::errc()) {
+      out = Value::Unsigned(v);
+      return true;
     }
-    v = std::move(bytes);
   }
-  // The records of the root.
+  // A fraction, an exponent, or a whole number beyond 64 bits. strtof rounds
+  // correctly and reads what underflows as 0 or a subnormal.
+  std::string text(token);
+  float f = std::strtof(text.c_str(), nullptr);
+  if (!std::isfinite(f)) return false;
+  out = Value::Float(f);
+  return true;
+}
+
+// A record's member names in file order, gathered once from its Visit list.
+template <class R>
+const std::vector<std::string_view>& MemberNames() {
+  static const std::vector<std::string_view> names = [] {
+    std::vector<std::string_view> out;
+    R r{};
+    auto collect = [&](const char* k, auto&) { out.push_back(k); };
+    Visit(collect, r);
+    return out;
+  }();
+  return names;
+}
+
+// Calls f with the record's member number `index` (in Visit order).
+template <class R, class F>
+void WithMember(R& record, std::size_t index, F&& f) {
+  std::size_t i = 0;
+  auto pick = [&](const char*, auto& member) {
+    if (i++ == index) f(member);
+  };
+  Visit(pick, record);
+}
+
+// Puts a member back to the value a new record has.
+template <class R>
+void ResetMember(R& record, std::size_t index) {
+  R fresh{};
+  WithMember(fresh, index, [&](auto& from) {
+    WithMember(record, index, [&](auto& to) {
+      if constexpr (std::is_same_v<decltype(from), decltype(to)>) to = std::move(from);
+    });
+  });
+}
+
+constexpr std::size_t kNoMember = static_cast<std::size_t>(-1);
+
+std::size_t FindMember(const std::vector<std::string_view>& names, std::string_view key) {
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (names[i] == key) return i;
+  }
+  return kNoMember;
+}
+
+template <class T>
+concept RootRecord = requires(const FieldPath& f, T& record) { save_rules::MissingRecord(f, record); };
+
+// Every function returns false when the text turns out not to be JSON; what the
+// rules refuse is logged (held back until the whole text proved sound).
+class Reader {
+ public:
+  explicit Reader(save_rules::HeldLines& lines) : lines_(lines) {}
+
+  // Reads the members of one object into a record. `seen` gets one bit per member met.
   template <class R>
-  void operator()(const char* k, R& record) {
-    save_rules::FieldPath field{path, k};
-    const SaveJson* j = Find(k);
-    if (j && j->is_object()) {
-      Reader sub{*j, &field};
-      Visit(sub, record);
-      return;
-    }
-    if (j) save_rules::WrongShape(field, ToValue(*j), "a record");
-    save_rules::MissingRecord(field, record);
-  }
-  template <class T>
-  void operator()(const char* k, SharedList<T>& list) {
-    list.reset();
-    const SaveJson* j = Find(k);
-    if (!j) return;
-    save_rules::FieldPath field{path, k};
-    if (!j->is_array()) {
-      save_rules::WrongShape(field, ToValue(*j), "a list");
-      return;
-    }
-    std::size_t count = Limited(field, k, j->size());
-    auto items = std::make_shared<std::vector<T>>();
-    items->reserve(count);
-    for (std::size_t i = 0; i < count; ++i) {
-      const SaveJson& item = (*j)[i];
-      save_rules::FieldPath entry{&field, {}, static_cast<std::ptrdiff_t>(i)};
-      T record{};
-      if (item.is_object()) {
-        Reader sub{item, &entry};
-        Visit(sub, record);
+  bool ReadRecord(const FieldPath* path, od::object& object, R& record, std::uint64_t* seen = nullptr) {
+    const std::vector<std::string_view>& names = MemberNames<R>();
+    // One bit and one range of held lines per member (no record has more than 32).
+    constexpr std::size_t kMost = 32;
+    assert(names.size() <= kMost);
+    std::uint64_t met = 0;
+    std::size_t linesFrom[kMost];
+    std::size_t linesTo[kMost];
+    std::size_t next = 0;
+    for (auto result : object) {
+      od::field field;
+      if (std::move(result).get(field)) return false;
+      // The writer keeps file order, so the member after the last one is tried
+      // first, on the name as it stands in the text (no escape can be in it then).
+      std::size_t index = kNoMember;
+      if (next < names.size() && field.key().unsafe_is_equal(names[next])) {
+        index = next;
       } else {
-        save_rules::WrongShape(entry, ToValue(item), "a record");
+        std::string_view key;
+        if (field.unescaped_key().get(key)) return false;
+        index = FindMember(names, key);
       }
-      items->push_back(std::move(record));
+      od::value& value = field.value();
+      if (index == kNoMember) {
+        if (!Check(value)) return false;
+        continue;
+      }
+      next = index + 1;
+      // A member met again counts as the last one alone.
+      std::uint64_t bit = std::uint64_t{1} << index;
+      if (met & bit) {
+        ResetMember(record, index);
+        lines_.Drop(linesFrom[index], linesTo[index]);
+      }
+      met |= bit;
+      linesFrom[index] = lines_.Mark();
+      FieldPath memberPath{path, names[index]};
+      bool ok = true;
+      WithMember(record, index, [&](auto& member) { ok = Read(memberPath, value, member); });
+      if (!ok) return false;
+      linesTo[index] = lines_.Mark();
     }
+    if (seen) *seen = met;
+    return true;
+  }
+
+  // A root document that is not an object (the text ends at `end`): false
+  // unless it is sound JSON.
+  bool CheckDocument(od::document& doc, od::json_type type, const char* end) {
+    if (type == od::json_type::array) {
+      od::value v;
+      return !doc.get_value().get(v) && Check(v) && AtEnd(doc);
+    }
+    // A scalar's token runs to the next token, blanks included: nothing may follow.
+    std::string_view token;
+    if (doc.raw_json_token().get(token) || token.data() + token.size() != end) return false;
+    switch (type) {
+      case od::json_type::number: {
+        Value ignored;
+        return NumberValue(token, ignored);
+      }
+      case od::json_type::string: {
+        std::string_view s;
+        return !doc.get_string().get(s);
+      }
+      case od::json_type::boolean: return WithoutBlanks(token) == "true" || WithoutBlanks(token) == "false";
+      case od::json_type::null: return WithoutBlanks(token) == "null";
+      default: return false;
+    }
+  }
+
+  // Whether the text's last member of that name was no record.
+  bool NotARecord(const void* record) const {
+    return std::find(notRecords_.begin(), notRecords_.end(), record) != notRecords_.end();
+  }
+
+  static bool AtEnd(od::document& doc) {
+    const char* location = nullptr;
+    return doc.current_location().get(location) == simdjson::OUT_OF_BOUNDS;
+  }
+
+ private:
+  // --- the fields
+
+  template <class T>
+  bool TakeScalar(const FieldPath& path, od::value& v, T& out) {
+    Value value;
+    if (!Inspect(v, value)) return false;
+    save_rules::Take(path, value, out);
+    return true;
+  }
+  bool Read(const FieldPath& path, od::value& v, int& out) { return TakeScalar(path, v, out); }
+  bool Read(const FieldPath& path, od::value& v, std::int64_t& out) { return TakeScalar(path, v, out); }
+  bool Read(const FieldPath& path, od::value& v, bool& out) { return TakeScalar(path, v, out); }
+  bool Read(const FieldPath& path, od::value& v, float& out) { return TakeScalar(path, v, out); }
+  bool Read(const FieldPath& path, od::value& v, std::string& out) { return TakeScalar(path, v, out); }
+
+  bool Read(const FieldPath& path, od::value& v, std::optional<std::string>& out) {
+    out.reset();
+    Value value;
+    if (!Inspect(v, value)) return false;
+    std::string text;
+    if (save_rules::Take(path, value, text)) out = std::move(text);
+    return true;
+  }
+
+  bool Read(const FieldPath& path, od::value& v, std::optional<std::vector<std::uint8_t>>& out) {
+    out.reset();
+    od::array array;
+    bool isList = false;
+    if (!OpenList(path, v, array, isList)) return false;
+    if (!isList) return true;
+    std::vector<std::uint8_t> bytes;
+    std::size_t limit = save_rules::ListLimit(path.key);
+    std::size_t count = 0;
+    for (auto result : array) {
+      od::value item;
+      if (result.get(item)) return false;
+      if (count < limit) {
+        Value value;
+        if (!Inspect(item, value)) return false;
+        std::uint8_t b = 0;
+        if (save_rules::TakeByte({&path, {}, static_cast<std::ptrdiff_t>(count)}, value, b)) bytes.push_back(b);
+      } else if (!Check(item)) {
+        return false;
+      }
+      ++count;
+    }
+    if (count > limit) save_rules::ListTooLong(path, count, limit);
+    out = std::move(bytes);
+    return true;
+  }
+
+  // The records of the root. One that is something else is named here, and
+  // takes its first-start values once the whole text is read (when no record
+  // of that name follows).
+  template <RootRecord R>
+  bool Read(const FieldPath& path, od::value& v, R& record) {
+    od::json_type type;
+    if (v.type().get(type)) return false;
+    std::erase(notRecords_, &record);
+    if (type == od::json_type::object) {
+      od::object object;
+      return !v.get_object().get(object) && ReadRecord(&path, object, record);
+    }
+    Value value;
+    if (!Inspect(v, value)) return false;
+    save_rules::WrongShape(path, value, "a record");
+    notRecords_.push_back(&record);
+    return true;
+  }
+
+  template <class T>
+  bool Read(const FieldPath& path, od::value& v, SharedList<T>& list) {
+    list.reset();
+    od::array array;
+    bool isList = false;
+    if (!OpenList(path, v, array, isList)) return false;
+    if (!isList) return true;
+    auto items = std::make_shared<std::vector<T>>();
+    std::size_t limit = save_rules::ListLimit(path.key);
+    std::size_t count = 0;
+    for (auto result : array) {
+      od::value item;
+      if (result.get(item)) return false;
+      if (count < limit) {
+        FieldPath entry{&path, {}, static_cast<std::ptrdiff_t>(count)};
+        T record{};
+        od::json_type type;
+        if (item.type().get(type)) return false;
+        if (type == od::json_type::object) {
+          od::object object;
+          if (item.get_object().get(object) || !ReadRecord(&entry, object, record)) return false;
+        } else {
+          Value value;
+          if (!Inspect(item, value)) return false;
+          save_rules::WrongShape(entry, value, "a record");
+        }
+        items->push_back(std::move(record));
+      } else if (!Check(item)) {
+        return false;
+      }
+      ++count;
+    }
+    if (count > limit) save_rules::ListTooLong(path, count, limit);
     list = std::move(items);
+    return true;
   }
-  static std::size_t Limited(const save_rules::FieldPath& field, const char* k, std::size_t size) {
-    std::size_t limit = save_rules::ListLimit(k);
-    if (size <= limit) return size;
-    save_rules::ListTooLong(field, size, limit);
-    return limit;
+
+  // isList tells whether the value is a list (then opened); anything else is
+  // checked and named in the log.
+  bool OpenList(const FieldPath& path, od::value& v, od::array& array, bool& isList) {
+    od::json_type type;
+    if (v.type().get(type)) return false;
+    isList = type == od::json_type::array;
+    if (isList) return !v.get_array().get(array);
+    Value value;
+    if (!Inspect(v, value)) return false;
+    save_rules::WrongShape(path, value, "a list");
+    return true;
   }
+
+  // --- any value
+
+  // The value as the rules see it; a list or record is checked whole.
+  bool Inspect(od::value& v, Value& out) {
+    od::json_type type;
+    if (v.type().get(type)) return false;
+    if (type == od::json_type::array || type == od::json_type::object) {
+      out = type == od::json_type::array ? Value::Array() : Value::Object();
+      return Check(v);
+    }
+    return Scalar(v, type, out);
+  }
+
+  static bool Scalar(od::value& v, od::json_type type, Value& out) {
+    switch (type) {
+      case od::json_type::null: {
+        bool isNull = false;
+        out = Value::Null();
+        return !v.is_null().get(isNull) && isNull;
+      }
+      case od::json_type::boolean: {
+        bool b = false;
+        if (v.get_bool().get(b)) return false;
+        out = Value::Bool(b);
+        return true;
+      }
+      case od::json_type::number: return NumberValue(v.raw_json_token(), out);
+      case od::json_type::string: {
+        std::string_view s;
+        if (v.get_string().get(s)) return false;
+        out = Value::String(s);
+        return true;
+      }
+      default: return false;
+    }
+  }
+
+  // Checks a value nobody reads, of any depth, without recursion: a list or
+  // record is walked with a stack of open levels.
+  bool Check(od::value& v) {
+    od::json_type type;
+    if (v.type().get(type)) return false;
+    Value ignored;
+    if (type != od::json_type::array && type != od::json_type::object) return Scalar(v, type, ignored);
+    std::vector<Level>& levels = levels_;
+    std::size_t bottom = levels.size();
+    if (!Open(v, type)) return false;
+    while (levels.size() > bottom) {
+      Level& level = levels.back();
+      od::value child;
+      if (level.isObject) {
+        if (level.started) ++level.field;
+        level.started = true;
+        if (!(level.field != level.fieldsEnd)) {
+          levels.pop_back();
+          continue;
+        }
+        od::field field;
+        std::string_view key;
+        if ((*level.field).get(field) || field.unescaped_key().get(key)) return false;
+        child = field.value();
+      } else {
+        if (level.started) ++level.item;
+        level.started = true;
+        if (!(level.item != level.itemsEnd)) {
+          levels.pop_back();
+          continue;
+        }
+        if ((*level.item).get(child)) return false;
+      }
+      if (child.type().get(type)) return false;
+      if (type == od::json_type::array || type == od::json_type::object) {
+        if (!Open(child, type)) return false;  // `level` is not used after this
+      } else if (!Scalar(child, type, ignored)) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  struct Level {
+    bool isObject = false;
+    bool started = false;
+    od::object_iterator field, fieldsEnd;
+    od::array_iterator item, itemsEnd;
+  };
+
+  bool Open(od::value& v, od::json_type type) {
+    Level level;
+    level.isObject = type == od::json_type::object;
+    if (level.isObject) {
+      od::object object;
+      if (v.get_object().get(object) || object.begin().get(level.field) || object.end().get(level.fieldsEnd)) {
+        return false;
+      }
+    } else {
+      od::array array;
+      if (v.get_array().get(array) || array.begin().get(level.item) || array.end().get(level.itemsEnd)) return false;
+    }
+    levels_.push_back(level);
+    return true;
+  }
+
+  save_rules::HeldLines& lines_;
+  std::vector<Level> levels_;
+  std::vector<const void*> notRecords_;
 };
 
 }  // namespace
@@ -270,20 +616,56 @@ std::string ToJson(const Data& data) {
   return out;
 }
 
-bool FromJson(const std::string& text, Data& out, std::string& error) {
-  SaveJson j = SaveJson::parse(text, nullptr, false);
-  if (j.is_discarded()) {
-    error = "not valid JSON";
+bool FromJson(std::string_view text, Data& out, std::string& error) {
+  std::string padded;
+  padded.reserve(text.size() + kPadding);
+  padded.append(text);
+  padded.append(kPadding, '\0');
+  return FromPaddedJson(std::string_view(padded.data(), text.size()), out, error);
+}
+
+bool FromPaddedJson(std::string_view text, Data& out, std::string& error) {
+  // A byte-order mark before the text is no part of it, and a NUL byte ends it
+  // (as it always has: what follows is not read; inside a string it leaves the
+  // string open, so such a text is refused).
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  text = text.substr(0, text.find('\0'));
+  // The lines of the rules wait until the whole text proved sound.
+  save_rules::HeldLines lines;
+  Reader reader(lines);
+  od::parser parser;
+  od::document doc;
+  od::json_type type;
+  auto refuse = [&](const char* why) {
+    error = why;
     return false;
+  };
+  if (parser.iterate(simdjson::padded_string_view(text.data(), text.size(), text.size() + kPadding)).get(doc) ||
+      doc.type().get(type)) {
+    return refuse("not valid JSON");
   }
-  if (!j.is_object()) {
-    error = "not a profile object";
-    return false;
+  if (type != od::json_type::object) {
+    return refuse(reader.CheckDocument(doc, type, text.data() + text.size()) ? "not a profile object" : "not valid JSON");
   }
+  od::object root;
   Data d;
-  Reader r{j};
-  Visit(r, d);
+  std::uint64_t seen = 0;
+  if (doc.get_object().get(root) || !reader.ReadRecord(nullptr, root, d, &seen) || !Reader::AtEnd(doc)) {
+    return refuse("not valid JSON");
+  }
+  // A record of the root the text has none of takes its first-start values.
+  const std::vector<std::string_view>& names = MemberNames<Data>();
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    WithMember(d, i, [&](auto& member) {
+      if constexpr (RootRecord<std::decay_t<decltype(member)>>) {
+        if (!(seen & (std::uint64_t{1} << i)) || reader.NotARecord(&member)) {
+          save_rules::MissingRecord({nullptr, names[i]}, member);
+        }
+      }
+    });
+  }
   save_rules::Bound(d);
+  lines.Publish();
   out = std::move(d);
   return true;
 }

@@ -3,7 +3,9 @@
 // in a Visit function; the writer and the reader both walk that list, so the
 // member names and their order cannot drift apart.
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "core/SaveRecords.h"
 
@@ -146,7 +148,13 @@ std::string ToJson(const Data& data);
 
 // Reads a profile from JSON text; false when the text is not a JSON object.
 // Every member goes through the rules of SaveRules.h (defaults, wrong types,
-// bounds), which log what they could not take.
-bool FromJson(const std::string& text, Data& out, std::string& error);
+// bounds), which log what they could not take. A member that appears twice
+// counts once, as its last appearance.
+bool FromJson(std::string_view text, Data& out, std::string& error);
+
+// The same without copying the text, which must be followed by kPadding bytes
+// that may be read (the reader reads ahead in blocks).
+inline constexpr std::size_t kPadding = 64;
+bool FromPaddedJson(std::string_view text, Data& out, std::string& error);
 
 }  // namespace save_format

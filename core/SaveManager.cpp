@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,8 +13,6 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "core/SaveFormat.h"
 #include "engine/Utf8.h"
@@ -111,35 +110,64 @@ std::u16string SaveManager::EncryptDecrypt(const std::u16string& text) {
   return out;
 }
 
+namespace {
+
+// Writes the UTF-8 form of a code point at w and returns the byte after it.
+char* PutUtf8(char* w, char32_t cp) {
+  if (cp < 0x80) {
+    *w++ = static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    *w++ = static_cast<char>(0xC0 | (cp >> 6));
+    *w++ = static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    *w++ = static_cast<char>(0xE0 | (cp >> 12));
+    *w++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *w++ = static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    *w++ = static_cast<char>(0xF0 | (cp >> 18));
+    *w++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    *w++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    *w++ = static_cast<char>(0x80 | (cp & 0x3F));
+  }
+  return w;
+}
+
+}  // namespace
+
 bool SaveManager::EncryptDecryptUtf8(const std::string& in, std::string& out, int k) {
-  out.clear();
   const auto* p = reinterpret_cast<const unsigned char*>(in.data());
   size_t n = in.size();
-  size_t i = 0;
-  // Fast path for the JSON text, which is almost all basic range: each byte is
-  // one unit and becomes one or two bytes.
+  // A unit below 0x80 may grow to two bytes; every other one keeps its length.
   out.resize(n * 2);
   char* w = out.data();
-  while (i < n && p[i] < 0x80) {
-    unsigned v = p[i] ^ static_cast<unsigned>(k);
-    if (v < 0x80) {
-      *w++ = static_cast<char>(v);
-    } else {
-      *w++ = static_cast<char>(0xC0 | (v >> 6));
-      *w++ = static_cast<char>(0x80 | (v & 0x3F));
-    }
-    ++i;
-  }
-  out.resize(static_cast<size_t>(w - out.data()));
+  // With a key below 0x80, a run of basic-range units stays in the basic range
+  // and is scrambled eight bytes at a time: the JSON text is almost all of it.
+  const bool wordWise = k < 0x80;
+  const std::uint64_t keyBytes = 0x0101010101010101ULL * static_cast<std::uint64_t>(k & 0x7F);
+  size_t i = 0;
   while (i < n) {
+    if (wordWise && i + 8 <= n) {
+      std::uint64_t word;
+      std::memcpy(&word, p + i, 8);
+      if ((word & 0x8080808080808080ULL) == 0) {
+        word ^= keyBytes;
+        std::memcpy(w, &word, 8);
+        w += 8;
+        i += 8;
+        continue;
+      }
+    }
     unsigned char c = p[i];
     if (c < 0x80) {
-      utf8::Append(out, static_cast<char32_t>(c ^ k));
+      w = PutUtf8(w, static_cast<char32_t>(c ^ k));
       ++i;
       continue;
     }
     char32_t cp;
-    if (!utf8::DecodeMultiByte(p, n, i, cp)) return false;
+    if (!utf8::DecodeMultiByte(p, n, i, cp)) {
+      out.clear();
+      return false;
+    }
     if (cp >= 0x10000) {
       // Both halves of the surrogate pair change their low byte only.
       char32_t v = cp - 0x10000;
@@ -147,12 +175,13 @@ bool SaveManager::EncryptDecryptUtf8(const std::string& in, std::string& out, in
       char16_t lo = static_cast<char16_t>(0xDC00 + (v & 0x3FF));
       hi = static_cast<char16_t>(hi ^ k);
       lo = static_cast<char16_t>(lo ^ k);
-      utf8::Append(out, 0x10000 + ((static_cast<char32_t>(hi) - 0xD800) << 10) + (lo - 0xDC00));
+      w = PutUtf8(w, 0x10000 + ((static_cast<char32_t>(hi) - 0xD800) << 10) + (lo - 0xDC00));
     } else {
       // Any other unit stays outside the surrogate range after the change of its low byte.
-      utf8::Append(out, cp ^ static_cast<char32_t>(k));
+      w = PutUtf8(w, cp ^ static_cast<char32_t>(k));
     }
   }
+  out.resize(static_cast<size_t>(w - out.data()));
   return true;
 }
 
@@ -333,6 +362,36 @@ bool SaveManager::SaveDataNow(const Data& data, const std::string& path, int k) 
   return true;
 }
 
+namespace {
+
+// The whole file, read straight into the string; false when it cannot be read.
+bool ReadWholeFile(const std::string& path, std::string& bytes) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info {};
+  bool ok = ::fstat(fd, &info) == 0;
+  // One byte more than the file holds, so the read that finds its end needs no
+  // more room; a file that grows meanwhile is still read to its end.
+  bytes.resize(ok && info.st_size > 0 ? static_cast<size_t>(info.st_size) + 1 : 4096);
+  size_t used = 0;
+  while (ok) {
+    if (used == bytes.size()) bytes.resize(bytes.size() * 2);
+    ssize_t got = ::read(fd, bytes.data() + used, bytes.size() - used);
+    if (got > 0) {
+      used += static_cast<size_t>(got);
+    } else if (got == 0) {
+      break;
+    } else if (errno != EINTR) {
+      ok = false;
+    }
+  }
+  ::close(fd);
+  bytes.resize(used);
+  return ok;
+}
+
+}  // namespace
+
 Data SaveManager::LoadData() {
   Flush();
   std::string path = filePath();
@@ -345,25 +404,23 @@ Data SaveManager::LoadData() {
   }
   std::string error;
   {
-    std::ifstream in(path, std::ios::binary);
     std::string bytes;
-    if (in) {
-      std::ostringstream ss;
-      ss << in.rdbuf();
-      bytes = ss.str();
-    }
     std::string text;
     Data d;
-    if (!in) {
+    if (!ReadWholeFile(path, bytes)) {
       error = "unreadable file";
     } else if (!EncryptDecryptUtf8(bytes, text, key())) {
       error = "not UTF-8 text";
-    } else if (save_format::FromJson(text, d, error)) {
-      // Lists the game walks without checks are never missing.
-      if (!d.AgentData) d.AgentData = std::make_shared<std::vector<AgentData>>();
-      if (!d.VorlinData) d.VorlinData = std::make_shared<std::vector<VorlinData>>();
-      engine::Log::Info(">>> Loaded Data");
-      return d;
+    } else {
+      size_t size = text.size();
+      text.append(save_format::kPadding, '\0');  // the reader reads ahead
+      if (save_format::FromPaddedJson(std::string_view(text.data(), size), d, error)) {
+        // Lists the game walks without checks are never missing.
+        if (!d.AgentData) d.AgentData = std::make_shared<std::vector<AgentData>>();
+        if (!d.VorlinData) d.VorlinData = std::make_shared<std::vector<VorlinData>>();
+        engine::Log::Info(">>> Loaded Data");
+        return d;
+      }
     }
   }
   engine::Log::Info(">>> Error loading Data");

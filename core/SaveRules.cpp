@@ -10,6 +10,39 @@
 namespace save_rules {
 
 namespace {
+thread_local HeldLines* held = nullptr;
+}  // namespace
+
+// Every line of the rules goes through here, so HeldLines can keep it back.
+void Emit(engine::LogLevel level, std::string text) {
+  if (held) {
+    held->lines_.push_back({level, std::move(text)});
+  } else {
+    engine::Log::Write(level, text);
+  }
+}
+
+HeldLines::HeldLines() : outer_(held) { held = this; }
+
+HeldLines::~HeldLines() { held = outer_; }
+
+void HeldLines::Drop(std::size_t from, std::size_t to) {
+  for (std::size_t i = from; i < to && i < lines_.size(); ++i) lines_[i].dropped = true;
+}
+
+void HeldLines::Publish() {
+  for (Line& line : lines_) {
+    if (line.dropped) continue;
+    if (outer_) {
+      outer_->lines_.push_back(std::move(line));
+    } else {
+      engine::Log::Write(line.level, line.text);
+    }
+  }
+  lines_.clear();
+}
+
+namespace {
 
 // Characters, pass tiles, promo codes and link gifts: each catalogue of the game
 // holds a handful; a list ten times longer than any is damage. The bound sits
@@ -18,7 +51,11 @@ namespace {
 constexpr std::size_t kMaxCatalogueEntries = 100;
 
 void Report(const FieldPath& field, const std::string& what) {
-  engine::Log::Error("Save field " + field.Text() + " " + what);
+  Emit(engine::LogLevel::Error, "Save field " + field.Text() + " " + what);
+}
+
+void ReportMissing(const FieldPath& field) {
+  Emit(engine::LogLevel::Warning, "Save field " + field.Text() + " is missing; it takes the values of a first start");
 }
 
 void WrongType(const FieldPath& field, const Value& v, const char* expected) {
@@ -210,17 +247,17 @@ void ListTooLong(const FieldPath& field, std::size_t count, std::size_t limit) {
 }
 
 void MissingRecord(const FieldPath& field, PlayerData& d) {
-  engine::Log::Warning("Save field " + field.Text() + " is missing; it takes the values of a first start");
+  ReportMissing(field);
   d = PlayerData::FirstStart();
 }
 
 void MissingRecord(const FieldPath& field, PlayerOnlineData& d) {
-  engine::Log::Warning("Save field " + field.Text() + " is missing; it takes the values of a first start");
+  ReportMissing(field);
   d = PlayerOnlineData::FirstStart();
 }
 
 void MissingRecord(const FieldPath& field, Boosters& d) {
-  engine::Log::Warning("Save field " + field.Text() + " is missing; it takes the values of a first start");
+  ReportMissing(field);
   d = Boosters{};
 }
 

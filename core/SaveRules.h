@@ -18,8 +18,10 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/SaveRecords.h"
+#include "engine/Log.h"
 
 namespace save_rules {
 
@@ -85,5 +87,33 @@ inline constexpr std::size_t kMaxMissions = 5000;
 
 // Clamps what the game cannot produce, after the whole profile was read.
 void Bound(Data& d);
+
+// While one is alive, the rules' log lines on this thread wait in it instead of
+// reaching the log. A reader that meets a member twice takes back the lines of
+// the first one (the last one counts), and one that finds the text is not JSON
+// after all drops every line, since nothing of the text is used.
+class HeldLines {
+ public:
+  HeldLines();
+  ~HeldLines();  // drops what was not published
+  HeldLines(const HeldLines&) = delete;
+  HeldLines& operator=(const HeldLines&) = delete;
+
+  // The place of the next line; Drop(from, to) takes back the lines between two places.
+  std::size_t Mark() const { return lines_.size(); }
+  void Drop(std::size_t from, std::size_t to);
+  // Logs the lines kept, in the order they came.
+  void Publish();
+
+ private:
+  friend void Emit(engine::LogLevel level, std::string text);
+  struct Line {
+    engine::LogLevel level;
+    std::string text;
+    bool dropped = false;
+  };
+  std::vector<Line> lines_;
+  HeldLines* outer_;
+};
 
 }  // namespace save_rules

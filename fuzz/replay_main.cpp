@@ -1,7 +1,7 @@
-// Replays the relay fuzz target's seeds and every file of its corpus folders
-// once (a test of the normal build), or writes the seeds into a folder:
-//   netrelay_fuzz_replay CORPUS_DIR...
-//   netrelay_fuzz_replay --write-seeds DIR
+// Replays a fuzz target's seeds and every file of its corpus folders once (a
+// test of the normal build), or writes the seeds into a folder:
+//   TARGET_fuzz_replay CORPUS_DIR...
+//   TARGET_fuzz_replay --write-seeds DIR
 
 #include <filesystem>
 #include <fstream>
@@ -9,14 +9,14 @@
 #include <iterator>
 #include <string>
 
-#include "fuzz/NetrelayFuzz.h"
+#include "fuzz/FuzzTarget.h"
 
 namespace fs = std::filesystem;
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--write-seeds") {
     fs::create_directories(argv[2]);
-    auto seeds = netrelay_fuzz::SeedInputs();
+    auto seeds = FuzzSeedInputs();
     for (size_t i = 0; i < seeds.size(); ++i) {
       std::ofstream out(fs::path(argv[2]) / ("seed-" + std::to_string(i)), std::ios::binary);
       out.write(reinterpret_cast<const char*>(seeds[i].data()), static_cast<std::streamsize>(seeds[i].size()));
@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   int ran = 0;
-  for (const auto& seed : netrelay_fuzz::SeedInputs()) {
+  for (const auto& seed : FuzzSeedInputs()) {
     LLVMFuzzerTestOneInput(seed.data(), seed.size());
     ++ran;
   }

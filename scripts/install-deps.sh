@@ -8,7 +8,7 @@ packages=(
   libasan8 libubsan1 libtsan2
   libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core
   libgl-dev libgl1-mesa-dri libglx-mesa0 mesa-common-dev
-  libglm-dev nlohmann-json3-dev
+  libglm-dev nlohmann-json3-dev libsimdjson-dev
   libcurl4-openssl-dev ca-certificates
   libpcre2-dev
   librecast-dev

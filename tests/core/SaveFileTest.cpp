@@ -13,6 +13,7 @@
 
 #include "core/SaveFormat.h"
 #include "core/SaveManager.h"
+#include "engine/Utf8.h"
 #include "tests/core/CoreFixture.h"
 
 namespace fs = std::filesystem;
@@ -76,6 +77,60 @@ TEST_F(SaveFileTest, ScrambleIsItsOwnInverseAndKeepsSurrogatePairs) {
   ASSERT_TRUE(SaveManager::EncryptDecryptUtf8(scrambled, back, 90));
   EXPECT_EQ(back, "Hi \xF0\x9F\x9A\x80 \xC3\xA9");
   EXPECT_FALSE(SaveManager::EncryptDecryptUtf8("\xC3", scrambled, 90));  // cut-off sequence
+}
+
+namespace {
+
+// The scramble as the file format defines it: UTF-8 to UTF-16 units, each unit
+// XOR the key, back to UTF-8.
+std::string ScrambleByUnits(const std::string& text, char16_t key) {
+  std::u16string units;
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  for (size_t i = 0; i < text.size();) {
+    char32_t cp = p[i];
+    if (cp < 0x80) {
+      ++i;
+    } else if (!utf8::DecodeMultiByte(p, text.size(), i, cp)) {
+      ADD_FAILURE() << "not UTF-8";
+      return {};
+    }
+    if (cp >= 0x10000) {
+      units += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
+      units += static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    } else {
+      units += static_cast<char16_t>(cp);
+    }
+  }
+  std::string out;
+  for (size_t i = 0; i < units.size(); ++i) {
+    char32_t u = units[i] ^ key;
+    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size()) {
+      u = 0x10000 + ((u - 0xD800) << 10) + ((units[++i] ^ key) - 0xDC00);
+    }
+    utf8::Append(out, u);
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST_F(SaveFileTest, TheByteScrambleIsTheUnitScrambleForEveryKey) {
+  std::string json = save_format::ToJson(RichProfile());
+  const std::vector<std::string> texts = {
+      "", "a", "1234567", "12345678", "123456789", json, "\xC3\xA9" + json + "\xC3\xA9",
+      "1234567\xC3\xA9" "12345678\xF0\x9F\x9A\x80" "123456789\xE5\xBF\x8D" "x\xC2\x80\xDF\xBF"};
+  for (int key : {1, 90, 127, 128, 200, 255}) {
+    for (const std::string& text : texts) {
+      SCOPED_TRACE("key " + std::to_string(key) + ", text " + text.substr(0, 40));
+      std::string scrambled;
+      ASSERT_TRUE(SaveManager::EncryptDecryptUtf8(text, scrambled, key));
+      EXPECT_EQ(scrambled, ScrambleByUnits(text, static_cast<char16_t>(key)));
+    }
+    // A broken sequence anywhere, after a long basic-range run too, refuses the text.
+    std::string scrambled;
+    EXPECT_FALSE(SaveManager::EncryptDecryptUtf8(json + "\xC3", scrambled, key));
+    EXPECT_FALSE(SaveManager::EncryptDecryptUtf8("12345678\xFF" + json, scrambled, key));
+  }
 }
 
 TEST_F(SaveFileTest, EveryRecordRoundTripsExactly) {
