@@ -101,6 +101,7 @@ World::~World() {
   for (GameObject* o : roots) {
     if (o->IsAlive()) DestroyNow(o);
   }
+  CompactComponentLists();
   for (auto& r : routines_) {
     *r->running = false;
     if (r->handle) r->handle.destroy();
@@ -593,7 +594,10 @@ void World::ProcessDestroyQueue() {
       }
     }
   }
-  if (!removed) return;
+  if (removed) FreeDeadObjects();
+}
+
+void World::FreeDeadObjects() {
   CompactComponentLists();
   std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return !o->IsAlive(); });
 }
@@ -623,8 +627,8 @@ void World::DestroyNow(GameObject* root) {
     for (auto& owned : o->components_) owned->MarkDead();
     o->MarkDead();
   }
-  // One pass over the lists for the whole hierarchy: a dead component leaves them.
-  CompactComponentLists();
+  // The dead components stay in the lists (skipped there) until
+  // FreeDeadObjects, once for everything destroyed together.
 }
 
 void World::ForgetComponent(Component* c) {
@@ -856,7 +860,7 @@ bool World::ReplaceScene(const std::string& name) {
     if (o->sceneHandle_ == oldHandle && o->IsAlive()) DestroyNow(o);
   }
   ProcessDestroyQueue();
-  std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return !o->IsAlive(); });
+  FreeDeadObjects();
   activeScene_ = {name, BuildIndexOf(name), nextSceneHandle_++};
   activeSceneSince_ = frameCount_;
   static const Json empty = Json::array();

@@ -175,7 +175,11 @@ class World {
   bool ResumeIfReady(Routine::Handle h);
   void EndFrame();
   void ProcessDestroyQueue();
+  // Destroys a hierarchy now; it and its components stay, dead, in the object
+  // list and the component lists until FreeDeadObjects.
   void DestroyNow(GameObject* object);
+  // Dead components leave the lists, then dead objects are freed.
+  void FreeDeadObjects();
   void DestroyComponentNow(Component* component);
   void ActivatePendingScene();
   bool ReplaceScene(const std::string& name);
@@ -183,7 +187,7 @@ class World {
   std::shared_ptr<const std::vector<EngineSystem*>> SortedSystems();
   void CallSystems(void (EngineSystem::*phase)());
   void ForgetComponent(Component* component);  // its places in the lists become null
-  void CompactComponentLists();
+  void CompactComponentLists();  // removed and dead components leave the lists
 
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::vector<Component*> behaviours_;  // every component, in creation order; null once removed
