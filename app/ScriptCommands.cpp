@@ -40,17 +40,12 @@ const bool registered = [] {
     if (a.empty() || (a.size() == 2 && !ScriptRunner::ParseFloat(a[1], timeout)))
       return ScriptRunner::Fail("usage: wait-scene NAME [TIMEOUT]");
     std::string name = a[0];
-    double deadline = World::Current()->unscaledTime() + timeout;
-    ScriptRunner* r = &runner;
-    return ScriptRunner::WaitFor([name, deadline, r] {
-      if (World::Current()->activeScene().name == name) return true;
-      if (World::Current()->unscaledTime() > deadline) {
-        r->Abort("scene '" + name + "' did not become active in time (the active scene is '" +
-                 World::Current()->activeScene().name + "')");
-        return true;
-      }
-      return false;
-    });
+    return ScriptRunner::WaitWithin(
+        runner, timeout, [name] { return World::Current()->activeScene().name == name; },
+        [name] {
+          return "scene '" + name + "' did not become active in time (the active scene is '" +
+                 World::Current()->activeScene().name + "')";
+        });
   });
   ScriptRunner::RegisterCommand("expect-scene", [](ScriptRunner&, const Args& a) {
     if (a.size() != 1) return ScriptRunner::Fail("usage: expect-scene NAME");

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
-#include <stdexcept>
 
 #include "engine/Log.h"
 #include "engine/Text.h"
@@ -45,18 +44,22 @@ void ScriptRunner::LoadText(const std::string& text) {
   }
 }
 
-ScriptRunner::Result ScriptRunner::WaitWithin(ScriptRunner& runner, std::string what, float timeoutSeconds,
-                                              std::function<bool()> done) {
+ScriptRunner::Result ScriptRunner::WaitWithin(ScriptRunner& runner, float timeoutSeconds, std::function<bool()> done,
+                                              std::function<std::string()> failure) {
   double deadline = engine::World::Current()->unscaledTime() + timeoutSeconds;
   ScriptRunner* r = &runner;
-  return WaitFor([what = std::move(what), deadline, r, done = std::move(done)] {
+  return WaitFor([deadline, r, done = std::move(done), failure = std::move(failure)] {
     if (done()) return true;
-    if (engine::World::Current()->unscaledTime() > deadline) {
-      r->RequestQuit();
-      throw std::runtime_error(what + " did not happen in time");
-    }
-    return false;
+    if (engine::World::Current()->unscaledTime() <= deadline) return false;
+    r->Abort(failure());
+    return true;
   });
+}
+
+ScriptRunner::Result ScriptRunner::WaitWithin(ScriptRunner& runner, std::string what, float timeoutSeconds,
+                                              std::function<bool()> done) {
+  return WaitWithin(runner, timeoutSeconds, std::move(done),
+                    [what = std::move(what)] { return what + " did not happen in time"; });
 }
 
 bool ScriptRunner::ParseTimeout(const Args& a, size_t at, float& timeout) {

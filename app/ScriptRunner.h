@@ -51,7 +51,10 @@ class ScriptRunner {
   static Result Fail(std::string error) { return {false, std::move(error), nullptr}; }
   static Result WaitFor(std::function<bool()> until) { return {true, "", std::move(until)}; }
   // Waits until done() holds; past timeoutSeconds of real time it fails the
-  // script ("<what> did not happen in time") and stops the game.
+  // script (Abort) with the reason failure() gives then.
+  static Result WaitWithin(ScriptRunner& runner, float timeoutSeconds, std::function<bool()> done,
+                           std::function<std::string()> failure);
+  // The same, failing with "<what> did not happen in time".
   static Result WaitWithin(ScriptRunner& runner, std::string what, float timeoutSeconds, std::function<bool()> done);
   // An optional "[TIMEOUT]" argument at index `at` (30 s when absent); false
   // when it is malformed or more arguments follow.
