@@ -189,6 +189,7 @@ void ClusterDirectory::Heartbeat() {
   std::vector<std::pair<std::string, std::string>> changed;
   std::vector<std::string> released;
   std::vector<std::pair<std::string, std::string>> lobbies;
+  std::vector<std::string> unplacedLobbies;  // not yet in the cluster's order, as of the last pull
   int load = 0;
   {
     std::lock_guard lock(mutex_);
@@ -201,8 +202,9 @@ void ClusterDirectory::Heartbeat() {
     releasedRooms_.clear();
     for (auto& [name, lobby] : lobbies_) {
       lobbies.emplace_back(name, Cat(lobby.members, " ", lobby.roomPlayers, " ", static_cast<int>(lobby.rooms.size())));
-      load += lobby.members + lobby.roomPlayers;
+      if (!lobbyOrder_.count(name)) unplacedLobbies.push_back(name);
     }
+    load = LoadLocked();
   }
   std::string ports;
   for (int p : workerPorts) ports += (ports.empty() ? "" : ",") + std::to_string(p);
@@ -212,12 +214,13 @@ void ClusterDirectory::Heartbeat() {
   for (auto& [name, bytes] : changed) redis_->Text({"HSET", Key("rooms:", nodeId_), name, bytes});
   for (auto& name : released) redis_->Text({"HDEL", Key("rooms:", nodeId_), name});
   redis_->Text({"DEL", Key("lobbies:", nodeId_)});
-  for (auto& [name, counts] : lobbies) {
-    redis_->Text({"HSET", Key("lobbies:", nodeId_), name, counts});
-    if (!redis_->Text({"HEXISTS", Key("lobby-order"), name}).value_or("1").compare("0")) {
-      auto order = redis_->Text({"INCR", Key("lobby-order-next")});
-      if (order) redis_->Text({"HSETNX", Key("lobby-order"), name, *order});
-    }
+  for (auto& [name, counts] : lobbies) redis_->Text({"HSET", Key("lobbies:", nodeId_), name, counts});
+  // A lobby new to the cluster gets the next place in its order (once: another
+  // node may have given it one meanwhile).
+  for (auto& name : unplacedLobbies) {
+    if (redis_->Text({"HEXISTS", Key("lobby-order"), name}).value_or("1") != "0") continue;
+    auto order = redis_->Text({"INCR", Key("lobby-order-next")});
+    if (order) redis_->Text({"HSETNX", Key("lobby-order"), name, *order});
   }
   redis_->Text({"PEXPIRE", Key("rooms:", nodeId_), ttl});
   redis_->Text({"PEXPIRE", Key("lobbies:", nodeId_), ttl});
@@ -272,6 +275,12 @@ void ClusterDirectory::Heartbeat() {
     if (changedView) ++lobby.listVersion;
   }
   ++statsVersion_;
+}
+
+int ClusterDirectory::LoadLocked() const {
+  int load = 0;
+  for (auto& [name, lobby] : lobbies_) load += lobby.members + lobby.roomPlayers;
+  return load;
 }
 
 RoomPlace ClusterDirectory::PlaceOn(const Node& node, const std::string& room) const {
@@ -347,8 +356,7 @@ std::vector<DirectoryRoom> ClusterDirectory::RoomsIn(const std::string& lobby, s
 RoomPlace ClusterDirectory::PlaceForNewRoom(const std::string& name) {
   RoomPlace here = Directory::PlaceForNewRoom(name);
   std::lock_guard lock(mutex_);
-  int mine = 0;
-  for (auto& [n, lobby] : lobbies_) mine += lobby.members + lobby.roomPlayers;
+  int mine = LoadLocked();
   const Node* lightest = nullptr;
   for (auto& [id, node] : others_) {
     if (!lightest || node.load < lightest->load) lightest = &node;

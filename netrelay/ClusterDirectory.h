@@ -59,6 +59,9 @@ class ClusterDirectory : public Directory {
   void Heartbeat();
   static bool ParseNode(const std::string& id, const std::string& record, Node& node);
   RoomPlace PlaceOn(const Node& node, const std::string& room) const;
+  // The players on this node, in its lobbies and rooms: what other nodes
+  // weigh where a new room goes (under mutex_).
+  int LoadLocked() const;
   std::string Key(const std::string& kind, const std::string& id = "") const;
 
   std::string publicHost_;
