@@ -50,10 +50,7 @@ void Worker::Publish(const ServerRoom& room) {
   d.isOpen = room.options.isOpen;
   d.isVisible = room.options.isVisible;
   d.properties = room.options.customRoomProperties;
-  for (auto& key : room.options.customRoomPropertiesForLobby) {
-    auto it = room.options.customRoomProperties.find(key);
-    if (it != room.options.customRoomProperties.end()) d.lobbyProperties.insert(*it);
-  }
+  d.lobbyProperties = room.options.LobbyProperties();
   dir.UpdateRoom(d);
 }
 

@@ -103,12 +103,7 @@ std::string Worker::CheckProperties(const RoomOptions& o, const ServerRoom* room
   size_t wire = WireSizeOf(o.customRoomProperties);
   if (wire > static_cast<size_t>(l.maxRoomPropertyBytes))
     return Cat("the room's properties take ", N(wire), " bytes (at most ", l.maxRoomPropertyBytes, ")");
-  Properties listed;
-  for (auto& key : o.customRoomPropertiesForLobby) {
-    auto it = o.customRoomProperties.find(key);
-    if (it != o.customRoomProperties.end()) listed.insert(*it);
-  }
-  size_t listedWire = WireSizeOf(listed);
+  size_t listedWire = WireSizeOf(o.LobbyProperties());
   if (listedWire > static_cast<size_t>(l.maxLobbyPropertyBytes))
     return Cat("the properties shown in the lobby take ", N(listedWire), " bytes (at most ", l.maxLobbyPropertyBytes,
                ")");

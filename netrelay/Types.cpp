@@ -16,6 +16,15 @@ const char* ToString(DisconnectCause cause) {
   return "Unknown";
 }
 
+Properties RoomOptions::LobbyProperties() const {
+  Properties listed;
+  for (auto& key : customRoomPropertiesForLobby) {
+    auto it = customRoomProperties.find(key);
+    if (it != customRoomProperties.end()) listed.insert(*it);
+  }
+  return listed;
+}
+
 int Room::PlayerCount() const {
   int n = 0;
   for (auto& [actor, p] : players) {

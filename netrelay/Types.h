@@ -62,6 +62,9 @@ struct RoomOptions {
   bool publishUserId = false;  // other players see this player's user id
   Properties customRoomProperties;
   std::vector<std::string> customRoomPropertiesForLobby;  // keys shown in the room list
+
+  // The custom properties the room list shows: those of the listed keys the room holds.
+  Properties LobbyProperties() const;
 };
 
 struct Player {
