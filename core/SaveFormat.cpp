@@ -233,11 +233,14 @@ bool NumberValue(std::string_view token, Value& out) {
       return true;
     }
   }
-  // A fraction, an exponent, or a whole number beyond 64 bits. strtof rounds
-  // correctly and reads what underflows as 0 or a subnormal.
-  std::string text(token);
-  float f = std::strtof(text.c_str(), nullptr);
-  if (!std::isfinite(f)) return false;
+  // A fraction, an exponent, or a whole number beyond 64 bits, rounded once to
+  // the nearest float. Beyond the float range, strtof tells what overflows
+  // (refused) from what underflows (read as 0).
+  float f = 0;
+  if (std::from_chars(token.data(), end, f).ec != std::errc()) {
+    f = std::strtof(std::string(token).c_str(), nullptr);
+    if (!std::isfinite(f)) return false;
+  }
   out = Value::Float(f);
   return true;
 }
