@@ -35,8 +35,10 @@ std::vector<std::string> BuildScenes() {
 }
 
 // The game's "Main" with a fresh profile: its first two frames (the start
-// steps with both rebuilds, then the reloaded menu's start steps).
-void BM_MenuFirstStart(benchmark::State& state) {
+// steps with both rebuilds, then the reloaded menu's start steps). Warm, what
+// an earlier start made is kept; cold, nothing is: sound clips, mixers and
+// templates are read and made again, as in a new process.
+void MenuFirstStart(benchmark::State& state, bool cold) {
   engine::Log::ClearSinks();
   auto dir = DataDir();
   auto scenes = BuildScenes();
@@ -44,6 +46,10 @@ void BM_MenuFirstStart(benchmark::State& state) {
     state.PauseTiming();
     SaveManager::Flush();
     std::filesystem::remove(dir / "save.data");
+    if (cold) {
+      engine::Audio::Reset();
+      engine::Resources::SetAssetsRoot(engine::Resources::AssetsRoot());  // drops the kept templates
+    }
     auto world = std::make_unique<engine::World>();
     world->persistentDataPath = dir.string();
     world->SetBuildScenes(scenes);
@@ -66,38 +72,11 @@ void BM_MenuFirstStart(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
+
+void BM_MenuFirstStart(benchmark::State& state) { MenuFirstStart(state, false); }
 BENCHMARK(BM_MenuFirstStart)->Unit(benchmark::kMillisecond);
 
-// The same first start with nothing kept from the iteration before: sound
-// clips, mixers and templates are read and made again, as in a new process.
-void BM_MenuFirstStartCold(benchmark::State& state) {
-  engine::Log::ClearSinks();
-  auto dir = DataDir();
-  auto scenes = BuildScenes();
-  for (auto _ : state) {
-    state.PauseTiming();
-    SaveManager::Flush();
-    std::filesystem::remove(dir / "save.data");
-    engine::Audio::Reset();
-    engine::Resources::SetAssetsRoot(engine::Resources::AssetsRoot());  // drops the kept templates
-    auto world = std::make_unique<engine::World>();
-    world->persistentDataPath = dir.string();
-    world->SetBuildScenes(scenes);
-    state.ResumeTiming();
-
-    if (!world->LoadSceneImmediate("Main")) {
-      state.SkipWithError("Main did not load");
-      return;
-    }
-    world->Step(1.f / 60);
-    world->Step(1.f / 60);
-
-    state.PauseTiming();
-    SaveManager::Flush();
-    world.reset();
-    state.ResumeTiming();
-  }
-}
+void BM_MenuFirstStartCold(benchmark::State& state) { MenuFirstStart(state, true); }
 BENCHMARK(BM_MenuFirstStartCold)->Unit(benchmark::kMillisecond);
 
 // An ordinary frame of the menu as the headless game runs it (no sound

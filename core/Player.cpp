@@ -1,9 +1,7 @@
 #include "core/Player.h"
 
-#include <algorithm>
-#include <limits>
-
 #include "core/AudioService.h"
+#include "core/Gains.h"
 #include "core/GameStateMachine.h"
 #include "core/Services.h"
 #include "core/SaveManager.h"
@@ -61,8 +59,7 @@ void Player::SettlePurchases() {
     PendingPurchase purchase = std::move(pendingPurchases_.front());
     pendingPurchases_.erase(pendingPurchases_.begin());
     if (*written) continue;
-    long long back = static_cast<long long>(data.playerData.cash) + purchase.price;
-    data.playerData.cash = static_cast<int>(std::min<long long>(back, std::numeric_limits<int>::max()));
+    Gains::AddCapped(data.playerData.cash, purchase.price);
     if (purchase.takeBack) {
       try {
         purchase.takeBack();

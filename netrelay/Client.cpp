@@ -174,12 +174,7 @@ void Client::FollowRedirect(const std::vector<uint8_t>& bytes) {
   if (++redirects_ > kMaxRedirects) {
     Log::Warning(Cat("NetRelay: the server sent the request on more than ", kMaxRedirects, " times; given up"));
     state_ = ClientState::ConnectedToMaster;
-    std::string why = "The room could not be reached";
-    switch (requestOp_) {
-      case JoinOp::JoinRandom: Notify([&](Callbacks& c) { c.OnJoinRandomFailed(ErrorCode::InvalidOperation, why); }); break;
-      case JoinOp::Create: Notify([&](Callbacks& c) { c.OnCreateRoomFailed(ErrorCode::InvalidOperation, why); }); break;
-      default: Notify([&](Callbacks& c) { c.OnJoinRoomFailed(ErrorCode::InvalidOperation, why); }); break;
-    }
+    NotifyJoinFailed(requestOp_, ErrorCode::InvalidOperation, "The room could not be reached");
     return;
   }
   std::string target = host.empty() ? transportHost_ : host;

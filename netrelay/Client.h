@@ -220,6 +220,8 @@ class Client : public std::enable_shared_from_this<Client> {
   void FollowRedirect(const std::vector<uint8_t>& bytes);
   void SendFollowUp();
   void BeginRequest(JoinOp op);
+  // Tells the game that a matchmaking request failed, as the kind of request it made.
+  void NotifyJoinFailed(JoinOp op, int code, const std::string& message);
   void CloseTransport();
   void Pump();
   void Dispatch(Incoming& item);

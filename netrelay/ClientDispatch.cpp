@@ -339,13 +339,17 @@ bool Client::OnJoinFailed(Reader& r) {
   if (redirects_ > 0 && state_ == ClientState::Joining) op = static_cast<uint8_t>(requestOp_);
   if (state_ == ClientState::Joining) state_ = ClientState::ConnectedToMaster;
   Log::Warning(Cat("NetRelay: ", op == 2 ? "creating" : "joining", " a room failed: ", message, " (", code, ")"));
-  switch (static_cast<JoinOp>(op)) {
+  NotifyJoinFailed(static_cast<JoinOp>(op), code, message);
+  return true;
+}
+
+void Client::NotifyJoinFailed(JoinOp op, int code, const std::string& message) {
+  switch (op) {
     case JoinOp::Join:
     case JoinOp::Rejoin: Notify([&](Callbacks& c) { c.OnJoinRoomFailed(code, message); }); break;
     case JoinOp::JoinRandom: Notify([&](Callbacks& c) { c.OnJoinRandomFailed(code, message); }); break;
     case JoinOp::Create: Notify([&](Callbacks& c) { c.OnCreateRoomFailed(code, message); }); break;
   }
-  return true;
 }
 
 bool Client::OnLeftRoom(Reader& r) {

@@ -276,10 +276,9 @@ void ClusterDirectory::Heartbeat() {
 
 RoomPlace ClusterDirectory::PlaceOn(const Node& node, const std::string& room) const {
   RoomPlace place;
-  size_t worker = std::hash<std::string>{}(room) % node.ports.size();
-  place.worker = static_cast<int>(worker);
+  place.worker = WorkerOfRoom(room, node.ports.size());  // as that node places it
   place.host = node.host;
-  place.port = node.ports[worker];
+  place.port = node.ports[static_cast<size_t>(place.worker)];
   return place;
 }
 

@@ -85,10 +85,11 @@ std::vector<DirectoryRoom> Directory::RoomsIn(const std::string& lobbyName, size
   return out;
 }
 
-int Directory::WorkerFor(const std::string& name) const {
-  // By name: every worker sends a room's players to the same one, without asking.
-  return static_cast<int>(std::hash<std::string>{}(name) % static_cast<size_t>(workers_));
+int WorkerOfRoom(const std::string& name, size_t workers) {
+  return workers ? static_cast<int>(std::hash<std::string>{}(name) % workers) : 0;
 }
+
+int Directory::WorkerFor(const std::string& name) const { return WorkerOfRoom(name, static_cast<size_t>(workers_)); }
 
 RoomPlace Directory::PlaceForNewRoom(const std::string& name) { return RoomPlace{WorkerFor(name), "", 0}; }
 

@@ -29,6 +29,11 @@ struct RoomPlace {
   bool remote() const { return !host.empty(); }
 };
 
+// The worker, of a node with that many, that hosts a room of this name. Every
+// worker and every node of a cluster works it out the same way, so a room's
+// players are all sent to one place without asking.
+int WorkerOfRoom(const std::string& name, size_t workers);
+
 struct DirectoryRoom {
   std::string name;
   std::string lobby;

@@ -320,11 +320,7 @@ void Worker::Disconnect(ServerConn& c, uint32_t reason, Msg request, int code, c
   ++dropped;
   Log::Warning(Cat("NetRelay server: client ", static_cast<long long>(c.id), " (", c.nickname, "): ", message,
                    "; disconnected"));
-  MessageWriter m(Msg::Refused);
-  m.U8(static_cast<uint8_t>(request));
-  m.I32(code);
-  m.Str(message);
-  Send(c, m);
+  SendRefused(c, request, code, message);
   c.closing = true;
   // The notice goes out before the disconnect (ENet sends queued packets
   // first, and takes none once the peer is disconnecting).
@@ -353,6 +349,10 @@ void Worker::Refusal(ServerConn& c, const std::string& reason) {
 
 void Worker::Refuse(ServerConn& c, Msg request, int code, const std::string& message) {
   Refusal(c, Cat(MsgName(static_cast<uint8_t>(request)), " refused: ", message));
+  SendRefused(c, request, code, message);
+}
+
+void Worker::SendRefused(ServerConn& c, Msg request, int code, const std::string& message) {
   MessageWriter m(Msg::Refused);
   m.U8(static_cast<uint8_t>(request));
   m.I32(code);

@@ -149,6 +149,8 @@ struct Worker {
   // answered with a Refused notice.
   void Refusal(ServerConn& c, const std::string& reason);
   void Refuse(ServerConn& c, Msg request, int code, const std::string& message);
+  // The Refused notice alone: which request, its error code and why.
+  void SendRefused(ServerConn& c, Msg request, int code, const std::string& message);
   // The relay budget for sending bytes to n receivers.
   bool AdmitRelay(ServerConn& c, const char* what, size_t bytes, size_t receivers);
   // Everything for a client goes through its outbox: at once without a send

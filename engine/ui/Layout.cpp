@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <optional>
 
 #include "engine/GameObject.h"
 #include "engine/Transform.h"
@@ -401,6 +402,15 @@ void GridLayoutGroup::AddLayoutInputs(LayoutHash& hash) const {
 
 namespace {
 
+// The rectangle a layout pass of rect lays it out in: its parent's; none at a
+// root (a root canvas, or nothing above it), which keeps its own rectangle.
+std::optional<Rect> EnclosingRect(RectTransform* rect) {
+  RectTransform* parent = rect->parentRect();
+  auto* canvas = static_cast<Canvas*>(FindUi(rect->gameObject(), kUiCanvas));
+  if (!parent || (canvas && canvas->isRootCanvas())) return std::nullopt;
+  return parent->rect();
+}
+
 // The object as the layout walk below reads it, then its active children; the
 // same walk as the rebuild's tree (a node without a rectangle ends it).
 void HashNode(const GameObject* o, LayoutHash& hash) {
@@ -463,11 +473,10 @@ std::uint64_t LayoutRebuilder::Fingerprint(RectTransform* rect) {
   LayoutHash hash;
   if (!Alive(rect)) return hash.value();
   hash.Add(TextMetrics::installs());
-  RectTransform* parent = rect->parentRect();
-  auto* canvas = static_cast<Canvas*>(FindUi(rect->gameObject(), kUiCanvas));
-  bool isRoot = !parent || (canvas && canvas->isRootCanvas());
-  // What the layout starts from: the canvas's size, or the parent's rectangle.
-  hash.Add(isRoot ? rect->rect() : parent->rect());
+  // What the layout starts from: the parent's rectangle, or at a root its own
+  // (the canvas's size).
+  std::optional<Rect> enclosing = EnclosingRect(rect);
+  hash.Add(enclosing ? *enclosing : rect->rect());
   HashNode(rect->gameObject(), hash);
   return hash.value();
 }
@@ -536,16 +545,14 @@ void SetLayout(LayoutNode& n, int axis, const Rect* parent) {
 
 void LayoutRebuilder::ForceRebuildLayoutImmediate(RectTransform* rect) {
   if (!Alive(rect) || !rect->gameObject()->activeSelf()) return;
-  RectTransform* parent = rect->parentRect();
-  auto* canvas = static_cast<Canvas*>(FindUi(rect->gameObject(), kUiCanvas));
-  bool isRoot = !parent || (canvas && canvas->isRootCanvas());
-  Rect parentRect = isRoot ? Rect{} : parent->rect();
+  std::optional<Rect> enclosing = EnclosingRect(rect);
+  const Rect* parentRect = enclosing ? &*enclosing : nullptr;
   Tree tree;
-  LayoutNode* root = tree.Build(rect->gameObject(), isRoot ? nullptr : &parentRect);
+  LayoutNode* root = tree.Build(rect->gameObject(), parentRect);
   if (!root->rect) return;
   for (int axis = 0; axis < 2; ++axis) {
     CalcInput(*root, axis);
-    SetLayout(*root, axis, isRoot ? nullptr : &parentRect);
+    SetLayout(*root, axis, parentRect);
   }
 }
 

@@ -20,9 +20,7 @@ class MenuTemplatesTest : public CoreFixture {
  protected:
   void SetUp() override {
     CoreFixture::SetUp();
-    std::string text;
-    ASSERT_TRUE(Resources::ReadAssetFile("scenes/build.json", text));
-    world->SetBuildScenes(Json::parse(text).at("scenes").get<std::vector<std::string>>());
+    ASSERT_NO_FATAL_FAILURE(UseBuildScenes());
     Spawn(R"([{"name": "Player", "components": [{"type": "Player"}]}])");
   }
   bool InBuild(const std::string& scene) const { return world->BuildIndexOf(scene) >= 0; }

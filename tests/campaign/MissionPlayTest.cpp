@@ -109,9 +109,7 @@ class MissionPlayTest : public CoreFixture {
   void SetUp() override {
     CoreFixture::SetUp();
     GameStartHooks::NewLaunch();
-    std::string text;
-    ASSERT_TRUE(Resources::ReadAssetFile("scenes/build.json", text));
-    world->SetBuildScenes(Json::parse(text).at("scenes").get<std::vector<std::string>>());
+    ASSERT_NO_FATAL_FAILURE(UseBuildScenes());
     input = std::make_shared<HuntingInput>();
   }
 

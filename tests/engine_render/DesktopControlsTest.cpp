@@ -20,21 +20,12 @@
 
 namespace {
 
-class DesktopControlsTest : public CoreFixture {
+class DesktopControlsTest : public render_tests::InWindow<CoreFixture> {
  protected:
   void SetUp() override {
     CoreFixture::SetUp();
-    ASSERT_TRUE(render_tests::VirtualDisplay::Ensure()) << render_tests::VirtualDisplay::error();
-    engine::render::WindowOptions options;
-    options.width = 1280;
-    options.height = 720;
-    options.resizable = false;
-    std::string error;
-    window = engine::render::GameWindow::Open(options, &error);
-    ASSERT_TRUE(window) << error;
-    std::string text;
-    ASSERT_TRUE(engine::Resources::ReadAssetFile("scenes/build.json", text));
-    world->SetBuildScenes(engine::Json::parse(text).at("scenes").get<std::vector<std::string>>());
+    ASSERT_NO_FATAL_FAILURE(OpenWindow(1280, 720));
+    ASSERT_NO_FATAL_FAILURE(UseBuildScenes());
     ASSERT_TRUE(world->LoadSceneImmediate("Main"));
     Frames(90);
     Boosters& owned = Player::instance->data.boosters;
@@ -52,14 +43,7 @@ class DesktopControlsTest : public CoreFixture {
   }
   void TearDown() override {
     engine::Input::SetCursorLocked(false);
-    window.reset();
-    CoreFixture::TearDown();
-  }
-  void Frames(int n) {
-    for (int i = 0; i < n; ++i) {
-      window->PumpEvents();
-      world->Step(1.f / 60);
-    }
+    InWindow::TearDown();
   }
   Uint32 WindowId() { return SDL_GetWindowID(window->window().sdl()); }
   void Key(SDL_Keycode key, bool down) {
@@ -100,7 +84,6 @@ class DesktopControlsTest : public CoreFixture {
   }
   engine::Vector3 HeroPosition() { return hero->transform()->position(); }
 
-  std::unique_ptr<engine::render::GameWindow> window;
   PlayerController* hero = nullptr;
   CameraController* rig = nullptr;
   MobileInputCanvas* controls = nullptr;

@@ -18,27 +18,13 @@
 
 namespace {
 
-class FirstFrames : public CoreFixture {
+class FirstFrames : public render_tests::InWindow<CoreFixture> {
  protected:
   void SetUp() override {
     CoreFixture::SetUp();
-    ASSERT_TRUE(render_tests::VirtualDisplay::Ensure()) << render_tests::VirtualDisplay::error();
-    engine::render::WindowOptions options;
-    options.width = 960;
-    options.height = 540;
-    options.resizable = false;
-    std::string error;
-    window = engine::render::GameWindow::Open(options, &error);
-    ASSERT_TRUE(window) << error;
-    std::string text;
-    ASSERT_TRUE(engine::Resources::ReadAssetFile("scenes/build.json", text));
-    world->SetBuildScenes(engine::Json::parse(text).at("scenes").get<std::vector<std::string>>());
+    ASSERT_NO_FATAL_FAILURE(OpenWindow(960, 540));
+    ASSERT_NO_FATAL_FAILURE(UseBuildScenes());
   }
-  void TearDown() override {
-    window.reset();
-    CoreFixture::TearDown();
-  }
-
   static engine::GameObject* Root(engine::GameObject* o) {
     while (o && o->parentObject()) o = o->parentObject();
     return o;
@@ -60,8 +46,6 @@ class FirstFrames : public CoreFixture {
     if (!characterShown) out.push_back("frame " + std::to_string(frame) + ": an empty stage");
     return out;
   }
-
-  std::unique_ptr<engine::render::GameWindow> window;
 };
 
 TEST_F(FirstFrames, AFreshStartShowsOnlyTheSetUpMenu) {
@@ -69,8 +53,7 @@ TEST_F(FirstFrames, AFreshStartShowsOnlyTheSetUpMenu) {
   int drawn = 0;
   std::vector<std::string> wrong;
   for (int i = 0; i < 90; ++i) {
-    window->PumpEvents();
-    world->Step(1.f / 60);
+    Frames(1);
     if (!window->DrawFrame(*world)) continue;
     ++drawn;
     auto found = WrongOnScreen(world->frameCount());

@@ -18,41 +18,21 @@ namespace {
 using render_tests::AtCanvas;
 using render_tests::Rgb;
 
-class LevelView : public CoreFixture {
+class LevelView : public render_tests::InWindow<CoreFixture> {
  protected:
   void SetUp() override {
     CoreFixture::SetUp();
-    ASSERT_TRUE(render_tests::VirtualDisplay::Ensure()) << render_tests::VirtualDisplay::error();
-    engine::render::WindowOptions options;
-    options.width = 1280;
-    options.height = 720;
-    options.resizable = false;
-    std::string error;
-    window = engine::render::GameWindow::Open(options, &error);
-    ASSERT_TRUE(window) << error;
-  }
-  void TearDown() override {
-    window.reset();
-    CoreFixture::TearDown();
+    OpenWindow(1280, 720);
   }
   engine::render::Image Frame(int frames = 1) {
-    for (int i = 0; i < frames; ++i) {
-      window->PumpEvents();
-      world->Step(1.f / 60);
-    }
-    window->Render(*world);
-    if (const char* dir = std::getenv("GAME_TEST_SHOTS")) {
-      auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-      window->SaveScreenshot(std::string(dir) + "/" + info->test_suite_name() + "." + info->name() + ".png");
-    }
-    return window->Capture();
+    Frames(frames);
+    return Draw();
   }
   engine::Vector2 CentreOf(const char* path) {
     auto* r = world->Find(path) ? world->Find(path)->GetComponent<engine::RectTransform>() : nullptr;
     EXPECT_NE(r, nullptr) << path;
     return r ? r->ScreenCenter() : engine::Vector2(0);
   }
-  std::unique_ptr<engine::render::GameWindow> window;
 };
 
 TEST_F(LevelView, TheCharacterAndTheControlsShowOverTheMap) {
@@ -95,9 +75,7 @@ TEST_F(LevelView, TheCharacterAndTheControlsShowOverTheMap) {
 // booster's timer lies over its button (which still stands while more of that
 // booster are owned), never a second square of the same booster beside it.
 TEST_F(LevelView, ARunningBoosterShowsAsOneSquare) {
-  std::string text;
-  ASSERT_TRUE(engine::Resources::ReadAssetFile("scenes/build.json", text));
-  world->SetBuildScenes(engine::Json::parse(text).at("scenes").get<std::vector<std::string>>());
+  ASSERT_NO_FATAL_FAILURE(UseBuildScenes());
   ASSERT_TRUE(world->LoadSceneImmediate("Main"));
   Frame(90);  // the first start builds the campaigns and reloads the menu
   ASSERT_NE(Player::instance.get(), nullptr);

@@ -24,32 +24,12 @@ struct WindowSize {
   int width, height;
 };
 
-class ScreenFit : public CoreFixture, public ::testing::WithParamInterface<WindowSize> {
+class ScreenFit : public render_tests::InWindow<CoreFixture>, public ::testing::WithParamInterface<WindowSize> {
  protected:
   void SetUp() override {
     CoreFixture::SetUp();
-    ASSERT_TRUE(render_tests::VirtualDisplay::Ensure()) << render_tests::VirtualDisplay::error();
-    engine::render::WindowOptions options;
-    options.width = GetParam().width;
-    options.height = GetParam().height;
-    options.resizable = false;
-    std::string error;
-    window = engine::render::GameWindow::Open(options, &error);
-    ASSERT_TRUE(window) << error;
-    std::string text;
-    ASSERT_TRUE(engine::Resources::ReadAssetFile("scenes/build.json", text));
-    world->SetBuildScenes(engine::Json::parse(text).at("scenes").get<std::vector<std::string>>());
-  }
-  void TearDown() override {
-    window.reset();
-    CoreFixture::TearDown();
-  }
-
-  void Frames(int n) {
-    for (int i = 0; i < n; ++i) {
-      window->PumpEvents();
-      world->Step(1.f / 60);
-    }
+    ASSERT_NO_FATAL_FAILURE(OpenWindow(GetParam().width, GetParam().height));
+    ASSERT_NO_FATAL_FAILURE(UseBuildScenes());
   }
   void LoadMenu() {
     ASSERT_TRUE(world->LoadSceneImmediate("Main"));
@@ -121,8 +101,6 @@ class ScreenFit : public CoreFixture, public ::testing::WithParamInterface<Windo
     }
     return out;
   }
-
-  std::unique_ptr<engine::render::GameWindow> window;
 };
 
 const std::string kMain = "MenuCanvas/Pages/MainPage/";

@@ -30,19 +30,22 @@ inline Rgb AtCanvas(const engine::render::Image& image, engine::Vector2 p) {
   return At(image, {p.x, static_cast<float>(image.height) - 1 - p.y});
 }
 
-class WindowTest : public testing_support::TestWorld {
+// A real window beside the world of a test fixture built on TestWorld (the
+// plain one, the game's CoreFixture, the online one): the test opens it in its
+// SetUp, and it closes before the world goes.
+template <class Fixture>
+class InWindow : public Fixture {
  protected:
-  void SetUp() override {
-    TestWorld::SetUp();
-    ASSERT_TRUE(VirtualDisplay::Ensure()) << VirtualDisplay::error();
-    OpenWindow(640, 360);
-  }
   void TearDown() override {
     window.reset();
-    TestWorld::TearDown();
+    Fixture::TearDown();
   }
+  // A window of this size, on the private display when there is no other; it
+  // takes the place of the one open. Call it through ASSERT_NO_FATAL_FAILURE
+  // where the set-up goes on after it.
   void OpenWindow(int width, int height) {
     window.reset();
+    ASSERT_TRUE(VirtualDisplay::Ensure()) << VirtualDisplay::error();
     engine::render::WindowOptions options;
     options.width = width;
     options.height = height;
@@ -50,6 +53,13 @@ class WindowTest : public testing_support::TestWorld {
     std::string error;
     window = engine::render::GameWindow::Open(options, &error);
     ASSERT_TRUE(window) << error;
+  }
+  // n frames as the game's window runs them: its events, then a step of 1/60 s.
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) {
+      window->PumpEvents();
+      this->world->Step(1.f / 60);
+    }
   }
   // GAME_TEST_SHOTS=DIR keeps a picture of every captured test frame.
   engine::render::Image Keep(const std::string& suffix = "") {
@@ -60,11 +70,19 @@ class WindowTest : public testing_support::TestWorld {
     return window->Capture();
   }
   engine::render::Image Draw() {
-    window->Render(*world);
+    window->Render(*this->world);
     return Keep();
   }
 
   std::unique_ptr<engine::render::GameWindow> window;
+};
+
+class WindowTest : public InWindow<testing_support::TestWorld> {
+ protected:
+  void SetUp() override {
+    TestWorld::SetUp();
+    OpenWindow(640, 360);
+  }
 };
 
 }  // namespace render_tests

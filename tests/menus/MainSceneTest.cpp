@@ -25,9 +25,7 @@ class MainSceneTest : public MenuSceneWorld {
     engine::Settings::Load(engine::Resources::AssetsRoot(), "");
     engine::Settings::Set("onlineServices.delayFrames", 0);
     GameStartHooks::NewLaunch();
-    std::string text;
-    ASSERT_TRUE(engine::Resources::ReadAssetFile("scenes/build.json", text));
-    world->SetBuildScenes(engine::Json::parse(text).at("scenes").get<std::vector<std::string>>());
+    ASSERT_NO_FATAL_FAILURE(UseBuildScenes());
   }
   void TearDown() override {
     netrelay::Network::Disconnect();

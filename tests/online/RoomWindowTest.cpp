@@ -9,30 +9,18 @@
 
 #include "engine/GameObject.h"
 #include "online/OnlineLauncer.h"
-#include "engine/render/GameWindow.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/UISystem.h"
-#include "tests/engine_render/VirtualDisplay.h"
+#include "tests/engine_render/WindowFixture.h"
 #include "tests/online/OnlineFixture.h"
 
 namespace {
 
-class RoomWindowTest : public OnlineTest {
+class RoomWindowTest : public render_tests::InWindow<OnlineTest> {
  protected:
   void SetUp() override {
     OnlineTest::SetUp();
-    ASSERT_TRUE(render_tests::VirtualDisplay::Ensure()) << render_tests::VirtualDisplay::error();
-    engine::render::WindowOptions options;
-    options.width = 960;
-    options.height = 540;
-    options.resizable = false;
-    std::string error;
-    window = engine::render::GameWindow::Open(options, &error);
-    ASSERT_TRUE(window) << error;
-  }
-  void TearDown() override {
-    window.reset();
-    OnlineTest::TearDown();
+    OpenWindow(960, 540);
   }
   // A frame as the game's window makes it; true when it drew one.
   bool FrameInWindow() {
@@ -46,8 +34,6 @@ class RoomWindowTest : public OnlineTest {
     }
     return false;
   }
-
-  std::unique_ptr<engine::render::GameWindow> window;
 };
 
 TEST_F(RoomWindowTest, AFreshProfileSeesNoBoosterButtonWhileTheRoomComesIn) {

@@ -66,4 +66,10 @@ void TestWorld::UseTestAssets() { engine::Resources::SetAssetsRoot(assetsDir.str
 
 void TestWorld::UseGameAssets() { engine::Resources::SetAssetsRoot(GAME_ASSETS_DIR); }
 
+void TestWorld::UseBuildScenes() {
+  std::string text;
+  ASSERT_TRUE(engine::Resources::ReadAssetFile("scenes/build.json", text));
+  world->SetBuildScenes(engine::Json::parse(text).at("scenes").get<std::vector<std::string>>());
+}
+
 }  // namespace testing_support

@@ -24,6 +24,9 @@ class TestWorld : public ::testing::Test {
   void WriteAsset(const std::string& relative, const std::string& text);
   void UseTestAssets();  // assets come from the temporary root from now on
   void UseGameAssets();  // the game's own assets/ folder
+  // The build scene list of the assets in use (scenes/build.json), so scenes
+  // load by name and build index as in the game.
+  void UseBuildScenes();
 
   std::unique_ptr<engine::World> world;
   std::shared_ptr<engine::MemoryLogSink> log;
