@@ -233,11 +233,14 @@ bool NumberValue(std::string_view token, Value& out) {
       return true;
     }
   }
-  // A fraction, an exponent, or a whole number beyond 64 bits. strtof rounds
-  // correctly and reads what underflows as 0 or a subnormal.
-  std::string text(token);
-  float f = std::strtof(text.c_str(), nullptr);
-  if (!std::isfinite(f)) return false;
+  // A fraction, an exponent, or a whole number beyond 64 bits, rounded once to
+  // the nearest float. Beyond the float range, strtof tells what overflows
+  // (refused) from what underflows (read as 0).
+  float f = 0;
+  if (std::from_chars(token.data(), end, f).ec != std::errc()) {
+    f = std::strtof(std::string(token).c_str(), nullptr);
+    if (!std::isfinite(f)) return false;
+  }
   out = Value::Float(f);
   return true;
 }
@@ -404,29 +407,17 @@ class Reader {
 
   bool Read(const FieldPath& path, od::value& v, std::optional<std::vector<std::uint8_t>>& out) {
     out.reset();
-    od::array array;
-    bool isList = false;
-    if (!OpenList(path, v, array, isList)) return false;
-    if (!isList) return true;
     std::vector<std::uint8_t> bytes;
-    std::size_t limit = save_rules::ListLimit(path.key);
-    std::size_t count = 0;
-    for (auto result : array) {
-      od::value item;
-      if (result.get(item)) return false;
-      if (count < limit) {
-        Value value;
-        if (!Inspect(item, value)) return false;
-        std::uint8_t b = 0;
-        if (save_rules::TakeByte({&path, {}, static_cast<std::ptrdiff_t>(count)}, value, b)) bytes.push_back(b);
-      } else if (!Check(item)) {
-        return false;
-      }
-      ++count;
-    }
-    if (count > limit) save_rules::ListTooLong(path, count, limit);
-    out = std::move(bytes);
-    return true;
+    bool isList = false;
+    bool ok = ReadList(path, v, isList, [&](const FieldPath& entry, od::value& item) {
+      Value value;
+      if (!Inspect(item, value)) return false;
+      std::uint8_t b = 0;
+      if (save_rules::TakeByte(entry, value, b)) bytes.push_back(b);
+      return true;
+    });
+    if (ok && isList) out = std::move(bytes);
+    return ok;
   }
 
   // The records of the root. One that is something else is named here, and
@@ -434,67 +425,74 @@ class Reader {
   // of that name follows).
   template <RootRecord R>
   bool Read(const FieldPath& path, od::value& v, R& record) {
-    od::json_type type;
-    if (v.type().get(type)) return false;
     std::erase(notRecords_, &record);
-    if (type == od::json_type::object) {
-      od::object object;
-      return !v.get_object().get(object) && ReadRecord(&path, object, record);
-    }
-    Value value;
-    if (!Inspect(v, value)) return false;
-    save_rules::WrongShape(path, value, "a record");
-    notRecords_.push_back(&record);
+    bool isRecord = false;
+    if (!ReadRecordValue(path, v, record, isRecord)) return false;
+    if (!isRecord) notRecords_.push_back(&record);
     return true;
   }
 
   template <class T>
   bool Read(const FieldPath& path, od::value& v, SharedList<T>& list) {
     list.reset();
-    od::array array;
-    bool isList = false;
-    if (!OpenList(path, v, array, isList)) return false;
-    if (!isList) return true;
     auto items = std::make_shared<std::vector<T>>();
+    bool isList = false;
+    bool ok = ReadList(path, v, isList, [&](const FieldPath& entry, od::value& item) {
+      T record{};
+      bool isRecord = false;
+      if (!ReadRecordValue(entry, item, record, isRecord)) return false;
+      items->push_back(std::move(record));  // an entry that is no record keeps its place
+      return true;
+    });
+    if (ok && isList) list = std::move(items);
+    return ok;
+  }
+
+  // A value that should be a record; anything else is named in the log.
+  template <class R>
+  bool ReadRecordValue(const FieldPath& path, od::value& v, R& record, bool& isRecord) {
+    od::json_type type;
+    if (v.type().get(type)) return false;
+    isRecord = type == od::json_type::object;
+    if (isRecord) {
+      od::object object;
+      return !v.get_object().get(object) && ReadRecord(&path, object, record);
+    }
+    Value value;
+    if (!Inspect(v, value)) return false;
+    save_rules::WrongShape(path, value, "a record");
+    return true;
+  }
+
+  // A value that should be a list: its entries up to the list's bound go to
+  // readEntry(entryPath, item); those past it are checked, not read, and named
+  // in the log. Anything but a list is named in the log (isList false).
+  template <class ReadEntry>
+  bool ReadList(const FieldPath& path, od::value& v, bool& isList, ReadEntry&& readEntry) {
+    od::json_type type;
+    if (v.type().get(type)) return false;
+    isList = type == od::json_type::array;
+    if (!isList) {
+      Value value;
+      if (!Inspect(v, value)) return false;
+      save_rules::WrongShape(path, value, "a list");
+      return true;
+    }
+    od::array array;
+    if (v.get_array().get(array)) return false;
     std::size_t limit = save_rules::ListLimit(path.key);
     std::size_t count = 0;
     for (auto result : array) {
       od::value item;
       if (result.get(item)) return false;
       if (count < limit) {
-        FieldPath entry{&path, {}, static_cast<std::ptrdiff_t>(count)};
-        T record{};
-        od::json_type type;
-        if (item.type().get(type)) return false;
-        if (type == od::json_type::object) {
-          od::object object;
-          if (item.get_object().get(object) || !ReadRecord(&entry, object, record)) return false;
-        } else {
-          Value value;
-          if (!Inspect(item, value)) return false;
-          save_rules::WrongShape(entry, value, "a record");
-        }
-        items->push_back(std::move(record));
+        if (!readEntry(FieldPath{&path, {}, static_cast<std::ptrdiff_t>(count)}, item)) return false;
       } else if (!Check(item)) {
         return false;
       }
       ++count;
     }
     if (count > limit) save_rules::ListTooLong(path, count, limit);
-    list = std::move(items);
-    return true;
-  }
-
-  // isList tells whether the value is a list (then opened); anything else is
-  // checked and named in the log.
-  bool OpenList(const FieldPath& path, od::value& v, od::array& array, bool& isList) {
-    od::json_type type;
-    if (v.type().get(type)) return false;
-    isList = type == od::json_type::array;
-    if (isList) return !v.get_array().get(array);
-    Value value;
-    if (!Inspect(v, value)) return false;
-    save_rules::WrongShape(path, value, "a list");
     return true;
   }
 
