@@ -88,6 +88,7 @@ struct LoadPlayer {
     host = nullptr;
     peer = nullptr;
   }
+  std::string from;  // the loopback address it comes from
   bool Open(const std::string& address, int toPort) {
     Close();
     connected = welcomed = asked = false;
@@ -95,7 +96,9 @@ struct LoadPlayer {
     ENetAddress a;
     enet_address_set_host(&a, address.c_str());
     a.port = static_cast<enet_uint16>(toPort);
-    host = enet_host_create(nullptr, 1, kChannelCount, 0, 0);
+    ENetAddress source{};
+    enet_address_set_host(&source, from.c_str());
+    host = enet_host_create(from.empty() ? nullptr : &source, 1, kChannelCount, 0, 0);
     if (!host) return false;
     peer = enet_host_connect(host, &a, kChannelCount, kProtocolVersion);
     if (peer) enet_peer_timeout(peer, 0, 5000, 10000);
@@ -282,6 +285,8 @@ LoadResult RunLoad(const LoadSettings& s) {
     p->index = i;
     p->room = i / s.playersPerRoom;
     p->creator = i % s.playersPerRoom == 0;
+    int household = i / std::max(1, s.playersPerAddress);
+    p->from = "127.1." + std::to_string(household / 250) + "." + std::to_string(household % 250 + 1);
     int port = s.ports[static_cast<size_t>(p->room) % s.ports.size()];
     if (!p->Open(s.host, port)) p->lost = true;
     parts[static_cast<size_t>(p->room % threadCount)]->players.push_back(std::move(p));

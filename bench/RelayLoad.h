@@ -32,6 +32,10 @@ struct LoadSettings {
   double measureSeconds = 2;
   double setUpSeconds = 30;  // at most, for connecting and meeting in the rooms
   int threads = 4;           // of the load generator itself
+  // Players come from different loopback addresses (127.1.x.y), this many on
+  // each, as households and offices behind NAT: the server's per-address
+  // limits see what they would see of real players.
+  int playersPerAddress = 16;
   std::function<void()> beforeLeaving;  // runs while every player is still in its room
 };
 

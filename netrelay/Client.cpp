@@ -602,7 +602,7 @@ void Client::Pump() {
           cause = DisconnectCause::OverBudget;
         } else if (!transportUp_) {
           cause = DisconnectCause::ConnectFailed;
-        } else if (e.data == kReasonShutdown) {
+        } else if (e.data == kReasonShutdown || e.data == kReasonNotHeld) {
           cause = DisconnectCause::ServerDisconnect;
         } else if (state_ == ClientState::Disconnecting) {
           cause = DisconnectCause::ClientDisconnect;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "netrelay/AddressTally.h"
 #include "netrelay/ServerLimits.h"
 #include "netrelay/Types.h"
 
@@ -86,6 +87,7 @@ class Directory {
 
   // ---- totals of the node
   std::atomic<size_t> memory{0};  // estimated bytes all rooms hold
+  AddressTally addresses;         // what each address's clients hold
   size_t RoomCount();
 
  protected:

@@ -1,5 +1,7 @@
 #include "netrelay/Server.h"
 
+#include <enet/protocol.h>
+
 #include <algorithm>
 #include <chrono>
 
@@ -17,6 +19,15 @@ using engine::Log;
 namespace {
 // Start-up gives up on an unreachable directory after this long.
 constexpr int kDirectoryTimeoutMs = 2000;
+// Handshakes are counted and given their short time this often.
+constexpr uint64_t kHandshakeWatchMs = 100;
+// The longest a worker of its own sleeps with nothing to do: the transport
+// still resends and pings on its own timers.
+constexpr int kLongestIdleWaitMs = 50;
+
+// The worker whose host is being serviced in this thread (for the transport's
+// datagram hook, which knows only the host).
+thread_local Worker* tServicing = nullptr;
 
 uint64_t SteadyMs() {
   return static_cast<uint64_t>(
@@ -95,9 +106,7 @@ bool Server::Start(const ServerOptions& options) {
     s.stopping = false;
     for (auto& w : s.workers) {
       s.threads.emplace_back([&s, w = w.get()] {
-        // A short wait, so that a send tick or a list interval is never missed by much.
-        int wait = std::max(1, s.options.sendTickMs);
-        while (!s.stopping.load()) w->Pass(wait);
+        while (!s.stopping.load()) w->Pass(w->IdleWaitMs());
       });
     }
   }
@@ -117,6 +126,10 @@ bool Worker::Start() {
     return false;
   }
   host->maximumPacketSize = WireLimits::kMaxMessage;
+  // Half-open and connected peers of one address on this host; the node's
+  // count of connections is kept on connect.
+  host->duplicatePeers = static_cast<size_t>(limits().maxClientsPerAddress);
+  host->intercept = &Worker::InterceptDatagram;
   ENetAddress bound;
   boundPort = enet_socket_get_address(host->socket, &bound) == 0 ? bound.port : options.port;
   std::random_device rd;
@@ -230,6 +243,7 @@ void Worker::Pass(int timeoutMs) {
     enet_socket_wait(host->socket, &condition, static_cast<enet_uint32>(wait));
   }
   std::lock_guard lock(mutex);
+  tServicing = this;
   ENetEvent e;
   while (enet_host_service(host, &e, 0) > 0) {
     switch (e.type) {
@@ -243,10 +257,94 @@ void Worker::Pass(int timeoutMs) {
     }
     SendTick(false);  // a busy pass still sends on time
   }
+  tServicing = nullptr;
+  WatchHandshakes();
+  DropUngreeted();
   Housekeeping();
   Broadcasts();
   SendTick(false);
   enet_host_flush(host);
+}
+
+int Worker::IdleWaitMs() {
+  std::lock_guard lock(mutex);
+  uint64_t now = Now();
+  uint64_t until = now + kLongestIdleWaitMs;
+  if (!waitingToSend.empty()) until = std::min(until, nextSendAtMs);
+  if (dir.statsVersion() != sentStatsVersion) until = std::min(until, nextListsAt);
+  if (!expiring.empty() || !awaitingHello.empty()) until = std::min(until, now + kHandshakeWatchMs);
+  return static_cast<int>(std::max<uint64_t>(until, now + 1) - now);
+}
+
+// ---------------------------------------------------------------- the entry port
+
+int Worker::InterceptDatagram(ENetHost* host, ENetEvent*) {
+  Worker* w = tServicing;
+  if (!w || w->host != host) return 0;
+  return w->AdmitDatagram() ? 0 : 1;
+}
+
+bool Worker::AdmitDatagram() {
+  if (host->receivedDataLength < sizeof(enet_uint16)) return true;  // the transport drops it
+  enet_uint16 peerId = static_cast<enet_uint16>((host->receivedData[0] << 8) | host->receivedData[1]);
+  peerId &= static_cast<enet_uint16>(~(ENET_PROTOCOL_HEADER_FLAG_MASK | ENET_PROTOCOL_HEADER_SESSION_MASK));
+  // Only a request for a new connection goes to no peer.
+  if (peerId != ENET_PROTOCOL_MAXIMUM_PEER_ID) return true;
+  int& underWay = handshakes[host->receivedAddress.host];
+  if (underWay >= limits().maxHandshakesPerAddress) {
+    ++ignoredHandshakes;
+    return false;
+  }
+  ++underWay;
+  return true;
+}
+
+void Worker::WatchHandshakes() {
+  uint64_t now = Now();
+  if (now < nextHandshakeWatchMs) return;
+  nextHandshakeWatchMs = now + kHandshakeWatchMs;
+  handshakes.clear();
+  auto ms = static_cast<enet_uint32>(limits().handshakeTimeoutMs);
+  for (ENetPeer* p = host->peers; p < host->peers + host->peerCount; ++p) {
+    if (p->state != ENET_PEER_STATE_ACKNOWLEDGING_CONNECT) continue;
+    ++handshakes[p->address.host];
+    // Until it is acknowledged, its confirmation is resent for this long at most.
+    if (p->timeoutMaximum != ms) enet_peer_timeout(p, 0, ms, ms);
+  }
+  if (ignoredHandshakes) {
+    StrangerLine(Cat("NetRelay server: ignored ", static_cast<long long>(ignoredHandshakes),
+                     " connection requests from addresses with ", limits().maxHandshakesPerAddress,
+                     " handshakes under way"));
+    ignoredHandshakes = 0;
+  }
+}
+
+void Worker::DropUngreeted() {
+  uint64_t now = Now();
+  auto timeout = static_cast<uint64_t>(limits().greetingTimeoutMs);
+  while (!awaitingHello.empty() && now - awaitingHello.front().first >= timeout) {
+    uint32_t id = awaitingHello.front().second;
+    awaitingHello.pop_front();
+    ServerConn* c = Conn(id);
+    if (!c || c->hello || c->closing) continue;
+    std::string from = c->peer ? AddressText(c->address, c->peer->address.port) : std::string("here");
+    ENetPeer* peer = c->peer;
+    DropConn(id);
+    Turn(peer, Cat("NetRelay server: a connection from ", from, " did not greet within ", limits().greetingTimeoutMs,
+                   " ms; disconnected"));
+  }
+}
+
+void Worker::Turn(ENetPeer* peer, const std::string& line) {
+  ++dropped;
+  StrangerLine(line);
+  if (!peer) return;
+  peer->data = nullptr;
+  enet_peer_disconnect_now(peer, kReasonNotHeld);
+}
+
+void Worker::StrangerLine(const std::string& line) {
+  if (logLines.Take(1, Now())) Log::Warning(line);
 }
 
 // ---------------------------------------------------------------- transport
@@ -266,17 +364,24 @@ int Worker::RoundTripOf(const ServerConn& c) const {
 }
 
 void Worker::OnConnect(ENetEvent& e) {
+  e.peer->data = nullptr;
+  // Its handshake is done.
+  if (auto it = handshakes.find(e.peer->address.host); it != handshakes.end() && it->second > 0) --it->second;
   if (e.data != kProtocolVersion) {
     // Strangers share the server's budget of refusal lines.
-    if (logLines.Take(1, Now())) {
-      Log::Warning(Cat("NetRelay server: refused a client of protocol version ", static_cast<int>(e.data), " from ",
-                       AddressText(e.peer->address.host, e.peer->address.port)));
-    }
+    StrangerLine(Cat("NetRelay server: refused a client of protocol version ", static_cast<int>(e.data), " from ",
+                     AddressText(e.peer->address.host, e.peer->address.port)));
     enet_peer_disconnect(e.peer, kReasonProtocol);
-    e.peer->data = nullptr;
+    return;
+  }
+  const int share = limits().maxClientsPerAddress;
+  if (!dir.addresses.TakeConnection(e.peer->address.host, share)) {
+    Turn(e.peer, Cat("NetRelay server: refused a connection from ", AddressText(e.peer->address.host, e.peer->address.port),
+                     ": its address holds ", share, " connections already"));
     return;
   }
   ServerConn& c = AddConn(e.peer);
+  c.address = e.peer->address.host;
   e.peer->data = reinterpret_cast<void*>(static_cast<uintptr_t>(c.id));
   enet_peer_timeout(e.peer, 0, 5000, 15000);
 }
@@ -293,6 +398,7 @@ ServerConn& Worker::AddConn(ENetPeer* peer) {
   c.budget.relay = TokenBucket(l.relayBytesPerSecond, l.relayByteBurst, now);
   c.budget.strikes = TokenBucket(l.messagesPerSecond / 4.0, l.strikesToDisconnect, now);
   c.budget.logLines = TokenBucket(l.refusalLinesPerClientPerMinute / 60.0, l.refusalLinesPerClientPerMinute, now);
+  awaitingHello.emplace_back(now, id);
   return c;
 }
 
@@ -312,6 +418,7 @@ void Worker::DropConn(uint32_t id) {
     RemovePlayer(*room, c->actor, room->options.playerTtlMs > 0);
   }
   SetLobbyMembership(*c, false);
+  if (c->peer) dir.addresses.ReleaseConnection(c->address);
   conns.erase(id);
 }
 

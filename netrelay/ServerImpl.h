@@ -11,11 +11,13 @@
 #include <enet/enet.h>
 
 #include <atomic>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <random>
 #include <set>
 #include <thread>
+#include <unordered_map>
 
 #include "netrelay/Budget.h"
 #include "netrelay/Directory.h"
@@ -33,6 +35,7 @@ struct ClientBudget {
 struct ServerConn {
   uint32_t id = 0;
   ENetPeer* peer = nullptr;
+  uint32_t address = 0;  // the client's network address (0 for a connection without transport)
   bool hello = false;
   bool closing = false;  // disconnected by the server; nothing more is handled
   std::string nickname;
@@ -126,6 +129,11 @@ struct Worker {
   uint64_t relayed = 0;
   std::vector<uint32_t> waitingToSend;  // connections whose outbox holds something
   uint64_t nextSendAtMs = 0;            // the next send tick
+  std::deque<std::pair<uint64_t, uint32_t>> awaitingHello;  // connections by when they came, until they greet
+  // Handshakes under way on the host, by address (counted afresh every watch).
+  std::unordered_map<uint32_t, int> handshakes;
+  uint64_t ignoredHandshakes = 0;  // connection requests over an address's share, not yet logged
+  uint64_t nextHandshakeWatchMs = 0;
 
   uint64_t Now() const { return clock(); }
   // A client as the directory knows it (for the lobbies it brought into being).
@@ -134,6 +142,22 @@ struct Worker {
   bool Start();
   void Stop();
   void Pass(int timeoutMs);
+  // How long a worker of its own may wait for the network before it has
+  // something to do (a send tick, a list interval, a time to live).
+  int IdleWaitMs();
+
+  // the entry port (Server.cpp)
+  // A connection request (the transport's, before any peer exists) from an
+  // address that has its share of handshakes under way is ignored.
+  static int InterceptDatagram(ENetHost* host, ENetEvent* event);
+  bool AdmitDatagram();
+  // Counts the handshakes under way and gives them the short time they may take.
+  void WatchHandshakes();
+  void DropUngreeted();
+  // Ends a connection at once with a line at the server's limited rate: for
+  // strangers, whose lines share the server's budget.
+  void Turn(ENetPeer* peer, const std::string& line);
+  void StrangerLine(const std::string& line);
 
   // transport, budgets, refusals (Server.cpp)
   void OnConnect(ENetEvent& e);

@@ -64,7 +64,14 @@ void LimitOption::Set(ServerLimits& l, int64_t v) const {
 const std::vector<LimitOption>& LimitOptions() {
   using L = ServerLimits;
   static const std::vector<LimitOption> options = {
-      {"--max-clients", "connections at once", &L::maxClients},
+      {"--max-clients", "connections at once on each worker (at most 4095)", &L::maxClients},
+      {"--max-clients-per-address", "connections from one address on the node (players behind NAT share one)",
+       &L::maxClientsPerAddress},
+      {"--max-handshakes-per-address", "connections from one address still in their handshake, on each worker",
+       &L::maxHandshakesPerAddress},
+      {"--handshake-timeout-ms", "a connection whose handshake is not done by then is dropped", &L::handshakeTimeoutMs},
+      {"--greeting-timeout-ms", "a connection that has not greeted the server by then is dropped",
+       &L::greetingTimeoutMs},
       {"--max-rooms", "rooms on the server", &L::maxRooms},
       {"--max-lobbies", "lobbies on the server, the default lobby aside", &L::maxLobbies},
       {"--max-rooms-per-client", "rooms one client created that still exist", &L::maxRoomsPerClient},

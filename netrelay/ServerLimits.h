@@ -12,7 +12,12 @@ namespace netrelay {
 
 struct ServerLimits {
   // ---- connections and places
-  int maxClients = 1024;          // connections at once
+  int maxClients = 4095;          // connections at once on each worker (the transport's most)
+  // Many honest players share one address behind NAT: these are generous.
+  int maxClientsPerAddress = 128;    // connections from one address on the node
+  int maxHandshakesPerAddress = 32;  // connections from one address still in their handshake, on a worker
+  int handshakeTimeoutMs = 3000;     // a handshake not finished by then is dropped
+  int greetingTimeoutMs = 5000;      // a connection that has not greeted by then is dropped
   int maxRooms = 5000;            // rooms on the server
   int maxLobbies = 1000;          // lobbies on the server, the default lobby aside
   int maxRoomsPerClient = 4;      // rooms a client created that still exist

@@ -4,6 +4,11 @@
 // attack or kept it within its limits; and then a fresh pair of clients must
 // still meet in a room and exchange calls.
 
+#include <arpa/inet.h>
+#include <enet/protocol.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <functional>
 
@@ -28,7 +33,7 @@ class HostileClientTest : public NetTest, public testing::WithParamInterface<Hos
   // The cases below are free functions of the table.
   using NetTest::CreateRoom, NetTest::DefaultRoom, NetTest::JoinRoom, NetTest::log, NetTest::NewClient,
       NetTest::NewRaw, NetTest::PumpFrames, NetTest::PumpUntil, NetTest::RawJoin, NetTest::server,
-      NetTest::serverOptions, NetTest::StartServer, NetTest::ViewOn;
+      NetTest::serverOptions, NetTest::StartServer, NetTest::ViewOn, NetTest::Pump, NetTest::serverNow;
   // The room under attack.
   void SetUpVictims() {
     alpha = NewClient("ALPHA");
@@ -80,9 +85,36 @@ class HostileClientTest : public NetTest, public testing::WithParamInterface<Hos
   }
   int RefusalLinesAbout(const std::string& nickname) { return log->Count("(" + nickname + "): "); }
 
+  // Connections from another address that only connect (one process, many
+  // sockets' worth), a few handshakes at a time.
+  RawPeer& NewCrowd(const char* from, size_t connections) {
+    raws.push_back(std::make_unique<RawPeer>(from, connections));
+    RawPeer& crowd = *raws.back();
+    crowd.Connect(server->port());
+    for (size_t made = 1; made < connections; made += 16) {
+      crowd.ConnectMore(server->port(), std::min<size_t>(16, connections - made));
+      PumpFrames(3);
+    }
+    return crowd;
+  }
+  // Waits on the transport's own time (handshakes time out in real seconds).
+  bool PumpUntilRealTime(const std::function<bool()>& condition, double seconds) {
+    for (int i = 0; i < static_cast<int>(seconds * 1000); ++i) {
+      if (condition()) return true;
+      Pump();
+      usleep(1000);
+    }
+    return condition();
+  }
+
+  // Within 2 s of the server's time after the attack.
   void AFreshPairStillMeets() {
+    const uint64_t from = serverNow;
     TestClient one = NewClient("FRESH1");
     TestClient two = NewClient("FRESH2");
+    // In a lobby of its own, new to the server, as the open world's first players.
+    ASSERT_TRUE(one->JoinLobby("openworld_fresh"));
+    ASSERT_TRUE(PumpUntil([&] { return one->InLobby(); })) << "the lobby is refused";
     CreateRoom(one, "fresh", DefaultRoom());
     JoinRoom(two, "fresh");
     int id = SpawnAvatar(one)->GetComponent<NetworkView>()->ViewID();
@@ -91,11 +123,91 @@ class HostileClientTest : public NetTest, public testing::WithParamInterface<Hos
     ASSERT_TRUE(ViewOn(two, id)->RPC("Chat", RpcTarget::Others, std::string("FRESH2"), std::string("hi")));
     ASSERT_TRUE(PumpUntil([&] { return ChatsOn(one, id) == 1 && ChatsOn(two, id) == 1; }));
     EXPECT_EQ(ProbeOn(one, id)->calls[0].b, "hi");
+    EXPECT_LE(serverNow - from, 2000u) << "the pair took long to meet";
   }
 
   TestClient alpha, bravo;
   int avatarA = 0, avatarB = 0;
 };
+
+// ---------------------------------------------------------------- the entry port
+
+// An entry port of a few hundred places, so that floods fill it quickly.
+void SmallEntryPort(ServerLimits& l) { l.maxClients = 300; }
+
+void SilentConnections(HostileClientTest& t) {
+  const ServerLimits& l = t.serverOptions.limits;
+  const size_t before = t.server->ClientCount();
+  // One address holds no more than its share of the places.
+  RawPeer& one = t.NewCrowd("127.0.0.2", l.maxClientsPerAddress + 50);
+  ASSERT_TRUE(t.PumpUntil([&] { return one.connectedPeers >= l.maxClientsPerAddress; }));
+  t.PumpFrames(30);
+  EXPECT_EQ(t.server->ClientCount(), before + l.maxClientsPerAddress);
+  // From more addresses they fill the host, until they have not greeted in time.
+  t.NewCrowd("127.0.0.3", l.maxClientsPerAddress);
+  t.NewCrowd("127.0.0.4", l.maxClientsPerAddress);
+  ASSERT_TRUE(t.PumpUntil([&] { return t.server->ClientCount() == static_cast<size_t>(l.maxClients); }));
+  ASSERT_TRUE(t.PumpUntil([&] { return t.server->ClientCount() == before; }, l.greetingTimeoutMs / 16 + 60))
+      << t.server->ClientCount() << " connections held";
+  EXPECT_TRUE(t.log->Contains("did not greet"));
+}
+
+// Connection requests of the transport, sent from an address and never
+// answered: each holds a place of the host for as long as its handshake may take.
+void SendHalfOpenConnects(const std::string& from, int port, int count) {
+  int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in source{}, target{};
+  source.sin_family = target.sin_family = AF_INET;
+  inet_pton(AF_INET, from.c_str(), &source.sin_addr);
+  inet_pton(AF_INET, "127.0.0.1", &target.sin_addr);
+  target.sin_port = htons(static_cast<uint16_t>(port));
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source), 0);
+  for (int i = 0; i < count; ++i) {
+    struct ENET_PACKED {
+      ENetProtocolHeader header;
+      ENetProtocolConnect connect;
+    } d{};
+    d.header.peerID = htons(ENET_PROTOCOL_MAXIMUM_PEER_ID | ENET_PROTOCOL_HEADER_FLAG_SENT_TIME);
+    d.connect.header.command = ENET_PROTOCOL_COMMAND_CONNECT | ENET_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE;
+    d.connect.header.channelID = 0xFF;
+    d.connect.header.reliableSequenceNumber = htons(1);
+    d.connect.outgoingPeerID = htons(static_cast<uint16_t>(i & 0xFFF));
+    d.connect.incomingSessionID = d.connect.outgoingSessionID = 0xFF;
+    d.connect.mtu = htonl(1392);
+    d.connect.windowSize = htonl(ENET_PROTOCOL_MAXIMUM_WINDOW_SIZE);
+    d.connect.channelCount = htonl(kChannelCount);
+    d.connect.packetThrottleInterval = htonl(5000);
+    d.connect.packetThrottleAcceleration = d.connect.packetThrottleDeceleration = htonl(2);
+    d.connect.connectID = htonl(0x5000000u + static_cast<uint32_t>(i));
+    d.connect.data = htonl(kProtocolVersion);
+    sendto(fd, &d, sizeof d, 0, reinterpret_cast<sockaddr*>(&target), sizeof target);
+  }
+  close(fd);
+}
+
+void HalfOpenConnects(HostileClientTest& t) {
+  const ServerLimits& l = t.serverOptions.limits;
+  const int port = t.server->port();
+  // From one address: a few handshakes at a time, the rest ignored.
+  SendHalfOpenConnects("127.0.0.2", port, l.maxClients + 100);
+  t.PumpFrames(5);
+  RawPeer& first = t.NewCrowd("127.0.0.9", 1);
+  ASSERT_TRUE(t.PumpUntil([&] { return first.connected; })) << "one address filled the host";
+  // From many addresses they fill it, for as long as a handshake may take.
+  for (int a = 10; a < 30; ++a) SendHalfOpenConnects("127.0.0." + std::to_string(a), port, l.maxHandshakesPerAddress);
+  t.PumpFrames(5);
+  // Asked again and again, as a player's game does, until a place is free.
+  RawPeer* probe = nullptr;
+  int tries = 0;
+  ASSERT_TRUE(t.PumpUntilRealTime(
+      [&] {
+        if (probe && probe->connected) return true;
+        if (tries++ % 250 == 0) probe = &t.NewCrowd("127.0.0.8", 1);
+        return false;
+      },
+      l.handshakeTimeoutMs / 1000.0 + 3))
+      << "half-open connections held the host";
+}
 
 // ---------------------------------------------------------------- forgeries
 
@@ -381,6 +493,8 @@ void ClaimedPingDoesNotCount(HostileClientTest& t) {
 }
 
 const HostileCase kCases[] = {
+    {"SilentConnections", SilentConnections, SmallEntryPort},
+    {"HalfOpenConnects", HalfOpenConnects, SmallEntryPort},
     {"ForgedSender", ForgedSender},
     {"ViewOwnership", ViewOwnership},
     {"RejoinToken", RejoinToken},

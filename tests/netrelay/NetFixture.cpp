@@ -19,9 +19,11 @@ void Recorder::OnRoomListUpdate(const std::vector<netrelay::RoomInfo>& r) {
   Add("RoomList " + std::to_string(r.size()));
 }
 
-RawPeer::RawPeer() {
+RawPeer::RawPeer(const char* fromAddress, size_t connections) {
   netrelay::EnsureEnet();
-  host_ = enet_host_create(nullptr, 1, netrelay::kChannelCount, 0, 0);
+  ENetAddress from{};
+  if (fromAddress) enet_address_set_host(&from, fromAddress);
+  host_ = enet_host_create(fromAddress ? &from : nullptr, connections, netrelay::kChannelCount, 0, 0);
 }
 
 RawPeer::~RawPeer() {
@@ -35,6 +37,14 @@ bool RawPeer::Connect(int port) {
   a.port = static_cast<enet_uint16>(port);
   peer_ = enet_host_connect(host_, &a, netrelay::kChannelCount, netrelay::kProtocolVersion);
   return peer_ != nullptr;
+}
+
+void RawPeer::ConnectMore(int port, size_t n) {
+  ENetAddress a;
+  enet_address_set_host(&a, "127.0.0.1");
+  a.port = static_cast<enet_uint16>(port);
+  for (size_t i = 0; i < n; ++i) enet_host_connect(host_, &a, netrelay::kChannelCount, netrelay::kProtocolVersion);
+  enet_host_flush(host_);
 }
 
 void RawPeer::Send(const std::vector<uint8_t>& bytes, uint8_t channel) {
@@ -68,8 +78,17 @@ std::vector<int> RawPeer::RefusalCodes() const {
 void RawPeer::Service() {
   ENetEvent e;
   while (enet_host_service(host_, &e, 0) > 0) {
-    if (e.type == ENET_EVENT_TYPE_CONNECT) connected = everConnected = true;
-    if (e.type == ENET_EVENT_TYPE_DISCONNECT) connected = false;
+    if (e.type == ENET_EVENT_TYPE_CONNECT) {
+      connected = everConnected = true;
+      ++connectedPeers;
+      e.peer->data = this;  // marks a connection that came through
+    }
+    if (e.type == ENET_EVENT_TYPE_DISCONNECT) {
+      connected = false;
+      // A connect that never came through ends in a disconnect too.
+      if (e.peer->data) --connectedPeers;
+      e.peer->data = nullptr;
+    }
     if (e.type == ENET_EVENT_TYPE_RECEIVE) {
       received.emplace_back(e.packet->data, e.packet->data + e.packet->dataLength);
       enet_packet_destroy(e.packet);

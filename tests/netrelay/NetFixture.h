@@ -91,11 +91,15 @@ struct TestClient {
 };
 
 // A bare ENet connection that speaks the wire format by hand (forgeries, fuzz).
+// It may come from another loopback address ("127.0.0.2": the whole range is
+// this machine's) and hold many connections at once, as one attacking process.
 class RawPeer {
  public:
-  RawPeer();
+  explicit RawPeer(const char* fromAddress = nullptr, size_t connections = 1);
   ~RawPeer();
   bool Connect(int port);
+  // Connections beyond the first, to the same port (they only connect).
+  void ConnectMore(int port, size_t n);
   void Send(const std::vector<uint8_t>& bytes, uint8_t channel = netrelay::kChannelReliable);
   void Service();
   // Messages received of a type.
@@ -106,6 +110,7 @@ class RawPeer {
   std::vector<std::vector<uint8_t>> received;
   bool connected = false;
   bool everConnected = false;
+  int connectedPeers = 0;  // of all its connections
 
  private:
   ENetHost* host_ = nullptr;
