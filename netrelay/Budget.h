@@ -46,6 +46,8 @@ class TokenBucket {
 size_t MemoryOf(const Value& v);
 size_t MemoryOf(const Properties& props);
 size_t MemoryOf(const Creation& c);
+// What a room's properties hold, with the copies the server keeps of them.
+size_t RoomPropertyMemory(const RoomOptions& o);
 
 // Bytes on the wire.
 size_t WireSizeOf(const Value& v);

@@ -117,12 +117,14 @@ void Directory::ForgetLobbyIfUnusedLocked(const std::string& name) {
   if (name.empty() || it == lobbies_.end() || it->second.members > 0 || !it->second.rooms.empty()) return;
   if (uint64_t maker = it->second.maker) {
     if (--lobbiesMade_[maker] <= 0) lobbiesMade_.erase(maker);
+    if (--lobbiesMadeAt_[it->second.makerAddress] <= 0) lobbiesMadeAt_.erase(it->second.makerAddress);
   }
   lobbies_.erase(it);
   ++statsVersion_;
 }
 
-bool Directory::EnsureLobby(const std::string& name, uint64_t maker, const ServerLimits& limits, std::string& why) {
+bool Directory::EnsureLobby(const std::string& name, uint64_t maker, uint32_t address, const ServerLimits& limits,
+                            std::string& why) {
   std::lock_guard lock(mutex_);
   if (lobbies_.count(name)) return true;
   if (static_cast<int>(lobbies_.size()) - 1 >= limits.maxLobbies) {
@@ -133,9 +135,18 @@ bool Directory::EnsureLobby(const std::string& name, uint64_t maker, const Serve
     why = engine::Cat("a client may bring at most ", limits.maxLobbiesPerClient, " lobbies into being");
     return false;
   }
+  if (maker && lobbiesMadeAt_[address] >= limits.maxLobbiesPerAddress) {
+    why = engine::Cat("the clients of one address may bring at most ", limits.maxLobbiesPerAddress,
+                      " lobbies into being");
+    return false;
+  }
   Lobby& lobby = LobbyLocked(name);
   lobby.maker = maker;
-  if (maker) ++lobbiesMade_[maker];
+  lobby.makerAddress = address;
+  if (maker) {
+    ++lobbiesMade_[maker];
+    ++lobbiesMadeAt_[address];
+  }
   ++statsVersion_;
   return true;
 }

@@ -73,9 +73,11 @@ class Directory {
   virtual bool NameInUse(const std::string& name);
 
   // ---- lobbies (the default lobby "" always exists)
-  // The lobby, brought into being for the client `maker` when it is new; false
-  // past the server's or the client's lobby limit (why says which).
-  bool EnsureLobby(const std::string& name, uint64_t maker, const ServerLimits& limits, std::string& why);
+  // The lobby, brought into being for the client `maker` (at `address`) when
+  // it is new; false past the server's, the client's or its address's lobby
+  // limit (why says which).
+  bool EnsureLobby(const std::string& name, uint64_t maker, uint32_t address, const ServerLimits& limits,
+                   std::string& why);
   void AddLobbyMembers(const std::string& name, int delta);
   virtual std::vector<LobbyStatistics> Stats();
   uint64_t statsVersion() const { return statsVersion_.load(); }
@@ -94,6 +96,7 @@ class Directory {
   struct Lobby {
     uint64_t order = 0;
     uint64_t maker = 0;  // the client that brought it into being (0: the server)
+    uint32_t makerAddress = 0;
     int members = 0;     // clients in the lobby, on the master server
     int roomPlayers = 0;  // active players in its rooms
     std::map<uint64_t, std::string> rooms;  // by creation order
@@ -108,6 +111,7 @@ class Directory {
   std::map<std::string, DirectoryRoom> rooms_;
   std::map<std::string, Lobby> lobbies_;
   std::map<uint64_t, int> lobbiesMade_;
+  std::map<uint32_t, int> lobbiesMadeAt_;  // by the clients of each address
   uint64_t nextRoomOrder_ = 1;
   uint64_t nextLobbyOrder_ = 1;
   std::atomic<uint64_t> statsVersion_{1};

@@ -74,6 +74,7 @@ struct ViewEntry {
 struct CachedCreation {
   Creation creation;
   uint32_t creatorConn = 0;
+  uint32_t creatorAddress = 0;
   size_t memory = 0;     // estimated bytes held
   size_t wireBytes = 0;  // bytes in a joiner's answer
 };
@@ -84,6 +85,7 @@ struct ServerRoom {
   RoomOptions options;
   uint64_t order = 0;  // creation order
   uint32_t createdBy = 0;  // the connection that created it
+  uint32_t creatorAddress = 0;
   std::map<int, RoomPlayer> players;
   int active = 0;  // players with a connection
   int nextActor = 1;

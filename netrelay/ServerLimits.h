@@ -22,6 +22,8 @@ struct ServerLimits {
   int maxLobbies = 1000;          // lobbies on the server, the default lobby aside
   int maxRoomsPerClient = 4;      // rooms a client created that still exist
   int maxLobbiesPerClient = 4;    // lobbies a client brought into being that still exist
+  int maxRoomsPerAddress = 256;   // the same for all clients of one address (every redirect is a new connection)
+  int maxLobbiesPerAddress = 64;
   int maxPlayersPerRoom = 256;    // also the cap of rooms created without one
   int maxPlayerTtlMs = 300000;    // longer player times to live are cut to this
   int maxEmptyRoomTtlMs = 300000;
@@ -36,6 +38,7 @@ struct ServerLimits {
   // ---- memory the server holds for what clients send (estimated)
   int64_t maxRoomMemoryBytes = 1 << 20;      // a room's properties and cached creations
   int64_t maxClientMemoryBytes = 256 << 10;  // the cached creations one client made
+  int64_t maxAddressMemoryBytes = 16 << 20;  // the cached creations the clients of one address made
   int64_t maxServerMemoryBytes = 256 << 20;  // all rooms together
 
   // ---- traffic of one client (token buckets: a rate and a burst)

@@ -161,7 +161,7 @@ bool Worker::OnJoinLobby(ServerConn& c, Reader& r) {
   bool same = c.inLobby && c.lobby == name;
   if (!same) {
     std::string why;
-    if (!dir.EnsureLobby(name, MakerKey(c), limits(), why)) {
+    if (!dir.EnsureLobby(name, MakerKey(c), c.address, limits(), why)) {
       Refuse(c, Msg::JoinLobby, ErrorCode::LimitReached, why);
       return true;
     }

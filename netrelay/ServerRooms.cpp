@@ -107,7 +107,7 @@ std::string Worker::CheckProperties(const RoomOptions& o, const ServerRoom* room
   if (listedWire > static_cast<size_t>(l.maxLobbyPropertyBytes))
     return Cat("the properties shown in the lobby take ", N(listedWire), " bytes (at most ", l.maxLobbyPropertyBytes,
                ")");
-  size_t mem = MemoryOf(o.customRoomProperties);
+  size_t mem = RoomPropertyMemory(o);
   size_t before = room ? room->propertyMemory : 0;
   if ((room ? room->cacheMemory : 0) + mem > static_cast<size_t>(l.maxRoomMemoryBytes))
     return Cat("the room would hold ", N((room ? room->cacheMemory : 0) + mem), " bytes of memory (at most ",
@@ -239,12 +239,15 @@ bool Worker::OnCreateRoom(ServerConn& c, Reader& r) {
   if (o.playerTtlMs < 0 || o.playerTtlMs > l.maxPlayerTtlMs) o.playerTtlMs = l.maxPlayerTtlMs;
   if (o.emptyRoomTtlMs > l.maxEmptyRoomTtlMs) o.emptyRoomTtlMs = l.maxEmptyRoomTtlMs;
   std::string why;
+  bool addressRoom = false;  // one of its address's rooms is taken for it
   if (c.roomsCreated >= l.maxRoomsPerClient) {
     why = Cat("a client may have at most ", l.maxRoomsPerClient, " rooms of its making at once");
+  } else if (!(addressRoom = dir.addresses.TakeRoom(c.address, l.maxRoomsPerAddress))) {
+    why = Cat("the clients of one address may have at most ", l.maxRoomsPerAddress, " rooms of their making at once");
   } else {
     why = CheckProperties(o, nullptr);
   }
-  if (why.empty()) dir.EnsureLobby(lobbyName, MakerKey(c), l, why);
+  if (why.empty()) dir.EnsureLobby(lobbyName, MakerKey(c), c.address, l, why);
   DirectoryRoom entry;
   entry.name = name;
   entry.lobby = lobbyName;
@@ -254,6 +257,7 @@ bool Worker::OnCreateRoom(ServerConn& c, Reader& r) {
     switch (dir.ClaimRoom(entry, l)) {
       case Directory::Claim::Ok: break;
       case Directory::Claim::Taken:
+        dir.addresses.ReleaseRoom(c.address);
         JoinFailed(c, JoinOp::Create, ErrorCode::RoomNameTaken, "A room named '" + name + "' exists already");
         return true;
       case Directory::Claim::TooMany: why = "the server holds the most rooms it may"; break;
@@ -261,6 +265,7 @@ bool Worker::OnCreateRoom(ServerConn& c, Reader& r) {
     }
   }
   if (!why.empty()) {
+    if (addressRoom) dir.addresses.ReleaseRoom(c.address);
     Refusal(c, "CreateRoom refused: " + why);
     JoinFailed(c, JoinOp::Create, ErrorCode::LimitReached, why);
     return true;
@@ -271,8 +276,9 @@ bool Worker::OnCreateRoom(ServerConn& c, Reader& r) {
   room.options = std::move(o);
   room.order = entry.order;
   room.createdBy = c.id;
+  room.creatorAddress = c.address;
   ++c.roomsCreated;
-  SetPropertyMemory(room, MemoryOf(room.options.customRoomProperties));
+  SetPropertyMemory(room, RoomPropertyMemory(room.options));
   Log::Info("NetRelay server: room '" + name + "' created in lobby '" + lobbyName + "'");
   EnterRoom(c, room, JoinOp::Create);
   return true;
@@ -284,9 +290,11 @@ void Worker::CloseRoom(const std::string& name) {
   ServerRoom& room = it->second;
   for (const CachedCreation& cached : room.cache) {
     if (ServerConn* maker = Conn(cached.creatorConn)) maker->memory -= cached.memory;
+    dir.addresses.AddMemory(cached.creatorAddress, -static_cast<int64_t>(cached.memory));
   }
   memory -= room.Memory();
   if (ServerConn* maker = Conn(room.createdBy)) --maker->roomsCreated;
+  dir.addresses.ReleaseRoom(room.creatorAddress);
   expiring.erase(name);
   rooms.erase(it);
   dir.ReleaseRoom(name);
@@ -557,7 +565,7 @@ bool Worker::OnSetRoomProperties(ServerConn& c, Reader& r) {
     return true;
   }
   room->options.customRoomProperties = std::move(next.customRoomProperties);
-  SetPropertyMemory(*room, MemoryOf(room->options.customRoomProperties));
+  SetPropertyMemory(*room, RoomPropertyMemory(room->options));
   RoomChangedBroadcast(*room, set);
   return true;
 }
@@ -649,6 +657,9 @@ bool Worker::OnInstantiate(ServerConn& c, Reader& r) {
   } else if (c.memory + mem > static_cast<size_t>(l.maxClientMemoryBytes)) {
     why = Cat("the client's creations would hold ", N(c.memory + mem), " bytes of memory (at most ",
               static_cast<long long>(l.maxClientMemoryBytes), ")");
+  } else if (!dir.addresses.MemoryFits(c.address, static_cast<int64_t>(mem), l.maxAddressMemoryBytes)) {
+    why = Cat("the creations of the clients of its address would hold more than ",
+              static_cast<long long>(l.maxAddressMemoryBytes), " bytes of memory");
   } else if (memory + mem > static_cast<size_t>(l.maxServerMemoryBytes)) {
     why = "the server holds the most memory it may";
   }
@@ -661,10 +672,11 @@ bool Worker::OnInstantiate(ServerConn& c, Reader& r) {
   Write(m, creation);
   if (!AdmitRelay(c, "a creation", m.size(), to.size())) return true;
   for (int32_t id : creation.viewIds) room->views[id] = {c.actor, c.actor, false};
-  room->cache.push_back({std::move(creation), c.id, mem, wire});
+  room->cache.push_back({std::move(creation), c.id, c.address, mem, wire});
   room->cacheWireBytes += wire;
   room->cacheMemory += mem;
   c.memory += mem;
+  dir.addresses.AddMemory(c.address, static_cast<int64_t>(mem));
   memory += mem;
   SendToMany(to, kChannelReliable, m.Finish());
   return true;
@@ -677,6 +689,7 @@ void Worker::DestroyCreation(ServerRoom& room, size_t index, int sender) {
   room.cacheMemory -= cached.memory;
   memory -= cached.memory;
   if (ServerConn* maker = Conn(cached.creatorConn)) maker->memory -= cached.memory;
+  dir.addresses.AddMemory(cached.creatorAddress, -static_cast<int64_t>(cached.memory));
   for (int32_t id : cached.creation.viewIds) room.views.erase(id);
   MessageWriter m(Msg::EvDestroy);
   m.I32(sender);

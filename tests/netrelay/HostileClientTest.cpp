@@ -12,9 +12,11 @@
 #include <algorithm>
 #include <functional>
 
+#include "engine/Text.h"
 #include "tests/netrelay/NetFixture.h"
 
 using namespace netrelay;
+using engine::Cat;
 
 namespace nrtest {
 namespace {
@@ -33,7 +35,8 @@ class HostileClientTest : public NetTest, public testing::WithParamInterface<Hos
   // The cases below are free functions of the table.
   using NetTest::CreateRoom, NetTest::DefaultRoom, NetTest::JoinRoom, NetTest::log, NetTest::NewClient,
       NetTest::NewRaw, NetTest::PumpFrames, NetTest::PumpUntil, NetTest::RawJoin, NetTest::server,
-      NetTest::serverOptions, NetTest::StartServer, NetTest::ViewOn, NetTest::Pump, NetTest::serverNow;
+      NetTest::serverOptions, NetTest::StartServer, NetTest::ViewOn, NetTest::Pump, NetTest::serverNow,
+      NetTest::DropRaw;
   // The room under attack.
   void SetUpVictims() {
     alpha = NewClient("ALPHA");
@@ -359,6 +362,7 @@ void BigRoomProperties(HostileClientTest& t) {
 // from one maker (a server that lets one client make that many).
 void ManyRoomsFromOneClient(ServerLimits& l) {
   l.maxRoomsPerClient = 1000;
+  l.maxRoomsPerAddress = 1000;
   l.messagesPerSecond = 100000;
   l.messageBurst = 100000;
 }
@@ -433,6 +437,77 @@ void RoomAndLobbyFloods(HostileClientTest& t) {
   EXPECT_LE(static_cast<int>(t.server->LobbyStats().size()), 1 + t.serverOptions.limits.maxLobbiesPerClient);
 }
 
+// Server-wide caps of a few hundred, so that one address would fill them quickly.
+void FewPlaces(ServerLimits& l) {
+  l.maxRooms = 300;
+  l.maxLobbies = 300;
+}
+
+// Each connection makes the rooms a client may and goes; the next one comes
+// (every redirect is a new connection too). Answers until all are answered.
+void RoomsFromOneAddress(HostileClientTest& t, int connections, bool lobbyEach) {
+  RoomOptions lingering = t.DefaultRoom();  // kept after they empty, for as long as a room may be
+  lingering.emptyRoomTtlMs = 300000;
+  const int each = t.serverOptions.limits.maxRoomsPerClient;
+  for (int i = 0; i < connections; ++i) {
+    std::string me = Cat(lobbyEach ? "L" : "R", i);
+    RawPeer& m = t.NewRaw(me, "1", "127.0.0.2");
+    for (int k = 0; k < each; ++k) {
+      m.Send(HostileClientTest::Create(Cat(me, "-", k), lingering, lobbyEach ? Cat(me, "-", k) : ""));
+      m.Send(HostileClientTest::Leave());
+    }
+    ASSERT_TRUE(t.PumpUntil([&] { return m.Count(Msg::JoinedRoom) + m.Count(Msg::JoinFailed) == each; })) << me;
+    t.DropRaw(m);
+  }
+}
+
+void RoomsAndLobbiesFromOneAddress(HostileClientTest& t) {
+  const ServerLimits& l = t.serverOptions.limits;
+  RoomsFromOneAddress(t, 80, true);
+  ASSERT_FALSE(t.HasFatalFailure());
+  EXPECT_EQ(static_cast<int>(t.server->LobbyStats().size()), 1 + l.maxLobbiesPerAddress);
+  EXPECT_TRUE(t.log->Contains("the clients of one address may bring at most"));
+  RoomsFromOneAddress(t, 80, false);
+  ASSERT_FALSE(t.HasFatalFailure());
+  EXPECT_EQ(static_cast<int>(t.server->RoomCount()), 1 + l.maxRoomsPerAddress);
+  EXPECT_TRUE(t.log->Contains("the clients of one address may have at most"));
+}
+
+// Memory limits a few megabytes large.
+void LittleMemory(ServerLimits& l) {
+  l.maxClientMemoryBytes = 64 << 10;
+  l.maxAddressMemoryBytes = 1 << 20;
+  l.maxServerMemoryBytes = 2 << 20;
+}
+
+void CreationsFromOneAddress(HostileClientTest& t) {
+  RoomOptions lingering = t.DefaultRoom();
+  lingering.emptyRoomTtlMs = 300000;
+  Value::Array inner(250);  // small on the wire, large in memory
+  Value nested(Value::Array(4, Value(inner)));
+  for (int i = 0; i < 60; ++i) {
+    RawPeer& m = t.NewRaw(Cat("M", i), "1", "127.0.0.2");
+    m.Send(HostileClientTest::Create(Cat("m", i), lingering));
+    ASSERT_TRUE(t.PumpUntil([&] { return m.Count(Msg::JoinedRoom) + m.Count(Msg::JoinFailed) == 1; }));
+    // More than a client may keep, big ones and then small ones that fill
+    // what is left (the first player of a room holds the view ids from 1000 on).
+    for (int k = 0; k < kViewIdBlockSize; ++k) {
+      Creation c;
+      c.viewIds = {kFirstCreatedViewId + k};
+      c.path = "Test/Avatar";
+      if (k < 8) c.data = nested;
+      MessageWriter w(Msg::Instantiate);
+      Write(w, c);
+      m.Send(w.Finish());
+    }
+    ASSERT_TRUE(t.PumpUntil([&] { return m.Count(Msg::Refused) + m.Count(Msg::JoinFailed) > 0; }));
+    t.DropRaw(m);
+  }
+  const auto& l = t.serverOptions.limits;
+  EXPECT_LE(t.server->MemoryInUse(), static_cast<size_t>(l.maxAddressMemoryBytes) + (64 << 10));
+  EXPECT_TRUE(t.log->Contains("the creations of the clients of its address would hold"));
+}
+
 void ChatFlood(HostileClientTest& t) {
   TestClient mallory = t.NewClient("MALLORY");
   t.JoinRoom(mallory, "hub");
@@ -505,6 +580,8 @@ const HostileCase kCases[] = {
     {"ALobbyFullOfRoomsStillListsThem", ALobbyFullOfRoomsStillListsThem, ManyRoomsFromOneClient},
     {"BigCachedCreations", BigCachedCreations},
     {"RoomAndLobbyFloods", RoomAndLobbyFloods},
+    {"RoomsAndLobbiesFromOneAddress", RoomsAndLobbiesFromOneAddress, FewPlaces},
+    {"CreationsFromOneAddress", CreationsFromOneAddress, LittleMemory},
     {"ChatFlood", ChatFlood},
     {"RelayAmplification", RelayAmplification},
     {"CallsToAnAbsentPlayer", CallsToAnAbsentPlayer},

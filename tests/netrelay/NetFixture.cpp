@@ -121,8 +121,8 @@ void NetTest::StartServer() {
   ASSERT_TRUE(server->Start(serverOptions));
 }
 
-RawPeer& NetTest::NewRaw(const std::string& nickname, const std::string& appVersion) {
-  raws.push_back(std::make_unique<RawPeer>());
+RawPeer& NetTest::NewRaw(const std::string& nickname, const std::string& appVersion, const char* from) {
+  raws.push_back(std::make_unique<RawPeer>(from));
   RawPeer& r = *raws.back();
   EXPECT_TRUE(r.Connect(server->port()));
   EXPECT_TRUE(PumpUntil([&] { return r.connected; }));
@@ -133,6 +133,10 @@ RawPeer& NetTest::NewRaw(const std::string& nickname, const std::string& appVers
   hello.Bool(false);
   r.Send(hello.Finish());
   return r;
+}
+
+void NetTest::DropRaw(RawPeer& r) {
+  raws.erase(std::remove_if(raws.begin(), raws.end(), [&](const auto& p) { return p.get() == &r; }), raws.end());
 }
 
 void NetTest::RawJoin(RawPeer& r, const std::string& room) {

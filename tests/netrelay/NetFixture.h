@@ -129,8 +129,11 @@ class NetTest : public testing_support::TestWorld {
   void JoinRoom(TestClient& c, const std::string& name);
   // Spawns the avatar template for c in its room.
   engine::GameObject* SpawnAvatar(TestClient& c, engine::Vector3 at = {0, 0, 0});
-  // A bare connection, greeted with the game's version under this nickname.
-  RawPeer& NewRaw(const std::string& nickname, const std::string& appVersion = "1");
+  // A bare connection, greeted with the game's version under this nickname
+  // (from another loopback address when one is given).
+  RawPeer& NewRaw(const std::string& nickname, const std::string& appVersion = "1", const char* from = nullptr);
+  // Closes a bare connection and forgets it.
+  void DropRaw(RawPeer& r);
   // The bare connection joins the room by name and waits until inside.
   void RawJoin(RawPeer& r, const std::string& room);
   // The copy of a view on another client.
