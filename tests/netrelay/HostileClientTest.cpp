@@ -199,17 +199,20 @@ void HalfOpenConnects(HostileClientTest& t) {
   // From many addresses they fill it, for as long as a handshake may take.
   for (int a = 10; a < 30; ++a) SendHalfOpenConnects("127.0.0." + std::to_string(a), port, l.maxHandshakesPerAddress);
   t.PumpFrames(5);
-  // Asked again and again, as a player's game does, until a place is free.
-  RawPeer* probe = nullptr;
+  // Asked again and again, as players' games do, until places are free.
+  std::vector<RawPeer*> probes;
   int tries = 0;
   ASSERT_TRUE(t.PumpUntilRealTime(
       [&] {
-        if (probe && probe->connected) return true;
-        if (tries++ % 250 == 0) probe = &t.NewCrowd("127.0.0.8", 1);
+        for (RawPeer* p : probes) {
+          if (p->connectedPeers == 4) return true;
+        }
+        if (tries++ % 250 == 0) probes.push_back(&t.NewCrowd("127.0.0.8", 4));
         return false;
       },
       l.handshakeTimeoutMs / 1000.0 + 3))
       << "half-open connections held the host";
+  for (RawPeer* p : probes) t.DropRaw(*p);
 }
 
 // ---------------------------------------------------------------- forgeries
