@@ -26,6 +26,12 @@ class TokenBucket {
     tokens_ -= cost;
     return true;
   }
+  // Takes cost tokens whether or not the bucket holds them: what it owes
+  // (down to one burst) comes back before anything else may be taken.
+  void Spend(double cost, uint64_t nowMs) {
+    Refill(nowMs);
+    tokens_ = std::max(-burst_, tokens_ - cost);
+  }
   double tokens(uint64_t nowMs) {
     Refill(nowMs);
     return tokens_;

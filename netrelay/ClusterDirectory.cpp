@@ -51,6 +51,7 @@ bool Decode(const std::string& bytes, DirectoryRoom& r) {
   r.players = players;
   r.maxPlayers = maxPlayers;
   r.properties = r.lobbyProperties;  // what other nodes match on
+  r.MakeListEntry();
   return true;
 }
 
@@ -269,6 +270,8 @@ void ClusterDirectory::Heartbeat() {
   }
   others_ = std::move(others);
   remoteRooms_ = std::move(rooms);
+  remoteByLobby_.clear();
+  for (const DirectoryRoom& r : remoteRooms_) remoteByLobby_[r.lobby].push_back(&r);
   remoteLobbies_ = std::move(remoteLobbies);
   lobbyOrder_ = std::move(order);
   for (auto& [name, lobby] : lobbies_) {
@@ -314,6 +317,12 @@ void ClusterDirectory::UpdateRoom(const DirectoryRoom& room) {
   changedRooms_.insert(room.name);
 }
 
+void ClusterDirectory::UpdateCounts(const std::string& name, int active, int players) {
+  Directory::UpdateCounts(name, active, players);
+  std::lock_guard lock(mutex_);
+  changedRooms_.insert(name);
+}
+
 void ClusterDirectory::ReleaseRoom(const std::string& name) {
   Directory::ReleaseRoom(name);
   redis_->Text({"DEL", Key("name:", name)});
@@ -342,15 +351,9 @@ std::optional<DirectoryRoom> ClusterDirectory::FindRoom(const std::string& name)
 
 bool ClusterDirectory::NameInUse(const std::string& name) { return FindRoom(name).has_value(); }
 
-std::vector<DirectoryRoom> ClusterDirectory::RoomsIn(const std::string& lobby, size_t max) {
-  std::vector<DirectoryRoom> out = Directory::RoomsIn(lobby, max);
-  std::lock_guard lock(mutex_);
-  for (auto& r : remoteRooms_) {
-    if (r.lobby == lobby) out.push_back(r);  // of live nodes only, as of the last heartbeat
-  }
-  std::stable_sort(out.begin(), out.end(), [](auto& a, auto& b) { return a.order < b.order; });
-  if (out.size() > max) out.resize(max);
-  return out;
+const std::vector<const DirectoryRoom*>* ClusterDirectory::RemoteRoomsLocked(const std::string& lobby) const {
+  auto it = remoteByLobby_.find(lobby);  // of live nodes only, as of the last heartbeat
+  return it == remoteByLobby_.end() ? nullptr : &it->second;
 }
 
 RoomPlace ClusterDirectory::PlaceForNewRoom(const std::string& name) {

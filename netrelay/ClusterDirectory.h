@@ -39,14 +39,19 @@ class ClusterDirectory : public Directory {
 
   Claim ClaimRoom(DirectoryRoom& room, const ServerLimits& limits) override;
   void UpdateRoom(const DirectoryRoom& room) override;
+  void UpdateCounts(const std::string& name, int active, int players) override;
   void ReleaseRoom(const std::string& name) override;
   std::optional<DirectoryRoom> FindRoom(const std::string& name) override;
   bool NameInUse(const std::string& name) override;
-  std::vector<DirectoryRoom> RoomsIn(const std::string& lobby, size_t max = SIZE_MAX) override;
   RoomPlace PlaceForNewRoom(const std::string& name) override;
   std::vector<LobbyStatistics> Stats() override;
 
   static constexpr int kHeartbeatMs = 1000;
+
+ protected:
+  const std::vector<const DirectoryRoom*>* RemoteRoomsLocked(const std::string& lobby) const override;
+
+ public:
   static constexpr int kNodeTtlMs = 3000;  // a node silent this long is gone
 
  private:
@@ -71,7 +76,8 @@ class ClusterDirectory : public Directory {
   std::atomic<bool> stop_{false};
   // As of the last heartbeat (under mutex_).
   std::map<std::string, Node> others_;
-  std::vector<DirectoryRoom> remoteRooms_;
+  std::vector<DirectoryRoom> remoteRooms_;  // in creation order
+  std::map<std::string, std::vector<const DirectoryRoom*>> remoteByLobby_;
   std::map<std::string, std::pair<uint64_t, LobbyStatistics>> remoteLobbies_;  // by name: order, counts
   std::map<std::string, uint64_t> lobbyOrder_;
   std::set<std::string> changedRooms_;  // to push at the next heartbeat

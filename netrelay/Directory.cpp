@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "engine/Text.h"
+#include "netrelay/Protocol.h"
 
 namespace netrelay {
 
@@ -17,6 +18,22 @@ RoomInfo DirectoryRoom::Info() const {
   return info;
 }
 
+void DirectoryRoom::MakeListEntry() {
+  Writer w;
+  Write(w, Info());
+  listEntry = std::move(w.buffer());
+}
+
+bool RandomJoin::Fits(const DirectoryRoom& room) const {
+  if (!room.isOpen || !room.isVisible || room.IsFull()) return false;
+  if (room.active == 0) return false;  // nobody there to meet
+  if (expectedMaxPlayers != 0 && room.maxPlayers != expectedMaxPlayers) return false;
+  return std::all_of(expected.begin(), expected.end(), [&](const auto& kv) {
+    auto it = room.properties.find(kv.first);
+    return it != room.properties.end() && it->second == kv.second;
+  });
+}
+
 Directory::Directory(int workers) : workers_(std::max(1, workers)) {
   lobbies_[""].order = nextLobbyOrder_++;
 }
@@ -28,8 +45,9 @@ Directory::Claim Directory::ClaimRoom(DirectoryRoom& room, const ServerLimits& l
   if (rooms_.count(room.name)) return Claim::Taken;
   if (static_cast<int>(rooms_.size()) >= limits.maxRooms) return Claim::TooMany;
   room.order = nextRoomOrder_++;
-  rooms_[room.name] = room;
-  LobbyLocked(room.lobby).rooms[room.order] = room.name;
+  room.MakeListEntry();
+  DirectoryRoom& kept = rooms_[room.name] = room;
+  LobbyLocked(room.lobby).rooms[room.order] = &kept;
   ChangedLocked(room.lobby);
   return Claim::Ok;
 }
@@ -43,6 +61,20 @@ void Directory::UpdateRoom(const DirectoryRoom& room) {
   uint64_t order = it->second.order;
   it->second = room;
   it->second.order = order;
+  it->second.MakeListEntry();
+  ChangedLocked(room.lobby);
+}
+
+void Directory::UpdateCounts(const std::string& name, int active, int players) {
+  std::lock_guard lock(mutex_);
+  auto it = rooms_.find(name);
+  if (it == rooms_.end()) return;
+  DirectoryRoom& room = it->second;
+  auto lobby = lobbies_.find(room.lobby);
+  if (lobby != lobbies_.end()) lobby->second.roomPlayers += active - room.active;
+  room.active = active;
+  room.players = players;
+  room.MakeListEntry();
   ChangedLocked(room.lobby);
 }
 
@@ -73,16 +105,57 @@ bool Directory::NameInUse(const std::string& name) {
   return rooms_.count(name) > 0;
 }
 
-std::vector<DirectoryRoom> Directory::RoomsIn(const std::string& lobbyName, size_t max) {
-  std::lock_guard lock(mutex_);
-  std::vector<DirectoryRoom> out;
+template <class Visit>
+void Directory::EachRoomLocked(const std::string& lobbyName, Visit visit) const {
+  static const std::map<uint64_t, const DirectoryRoom*> kNone;
   auto lobby = lobbies_.find(lobbyName);
-  if (lobby == lobbies_.end()) return out;
-  for (auto& [order, name] : lobby->second.rooms) {
-    if (out.size() >= max) break;
-    out.push_back(rooms_.at(name));
+  const auto& mine = lobby == lobbies_.end() ? kNone : lobby->second.rooms;
+  const std::vector<const DirectoryRoom*>* others = RemoteRoomsLocked(lobbyName);
+  // Two lists, each in creation order, merged.
+  auto here = mine.begin();
+  size_t there = 0, remote = others ? others->size() : 0;
+  while (here != mine.end() || there < remote) {
+    bool takeHere = there == remote || (here != mine.end() && here->first <= (*others)[there]->order);
+    const DirectoryRoom& room = takeHere ? *(here++)->second : *(*others)[there++];
+    if (!visit(room)) return;
   }
-  return out;
+}
+
+std::shared_ptr<const std::vector<uint8_t>> Directory::RoomListMessage(const std::string& lobbyName) {
+  std::lock_guard lock(mutex_);
+  auto known = lobbies_.find(lobbyName);
+  Lobby* lobby = known == lobbies_.end() ? nullptr : &known->second;
+  if (lobby && lobby->list && lobby->listMadeAt == lobby->listVersion) return lobby->list;
+  std::vector<const DirectoryRoom*> listed;
+  EachRoomLocked(lobbyName, [&](const DirectoryRoom& room) {
+    if (room.isVisible) listed.push_back(&room);
+    return listed.size() < kMaxRoomsInList;  // the oldest rooms
+  });
+  MessageWriter m(Msg::RoomList);
+  m.Str(lobbyName);
+  m.U16(static_cast<uint16_t>(listed.size()));
+  for (const DirectoryRoom* room : listed) m.Raw(room->listEntry.data(), room->listEntry.size());
+  auto list = std::make_shared<const std::vector<uint8_t>>(std::move(m.Finish()));
+  if (lobby) {
+    lobby->list = list;
+    lobby->listMadeAt = lobby->listVersion;
+  }
+  return list;
+}
+
+std::optional<Directory::Choice> Directory::ChooseRoom(const std::string& lobby, const RandomJoin& ask,
+                                                        std::mt19937_64& rng) {
+  std::lock_guard lock(mutex_);
+  const DirectoryRoom* chosen = nullptr;
+  size_t fits = 0;
+  EachRoomLocked(lobby, [&](const DirectoryRoom& room) {
+    if (!ask.Fits(room)) return true;
+    // Any of them alike: each fitting room replaces the choice with a chance of one in its count.
+    if (++fits == 1 || std::uniform_int_distribution<size_t>(1, fits)(rng) == 1) chosen = &room;
+    return ask.matching == MatchingMode::Random;  // else the oldest
+  });
+  if (!chosen) return std::nullopt;
+  return Choice{chosen->name, chosen->place};
 }
 
 int WorkerOfRoom(const std::string& name, size_t workers) {

@@ -10,8 +10,10 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -47,9 +49,20 @@ struct DirectoryRoom {
   bool isVisible = true;
   Properties properties;       // what random joins match (another node's: those shown in the lobby)
   Properties lobbyProperties;  // what the room list shows
+  std::vector<uint8_t> listEntry;  // its entry of a room list as sent, kept with its counts
 
   bool IsFull() const { return maxPlayers > 0 && players >= maxPlayers; }
   RoomInfo Info() const;
+  void MakeListEntry();
+};
+
+// What a random join asks for.
+struct RandomJoin {
+  Properties expected;      // properties the room must hold with these values
+  int expectedMaxPlayers = 0;  // 0: any
+  MatchingMode matching = MatchingMode::FillRoom;
+  // An open, visible room with a free place and somebody in it to meet.
+  bool Fits(const DirectoryRoom& room) const;
 };
 
 class Directory {
@@ -61,11 +74,23 @@ class Directory {
   enum class Claim { Ok, Taken, TooMany, Unavailable };
   // Takes the name for a new room (its order is filled in).
   virtual Claim ClaimRoom(DirectoryRoom& room, const ServerLimits& limits);
+  // Everything of the room but its order (a change of its properties or flags).
   virtual void UpdateRoom(const DirectoryRoom& room);
+  // Its players come or go.
+  virtual void UpdateCounts(const std::string& name, int active, int players);
   virtual void ReleaseRoom(const std::string& name);
   virtual std::optional<DirectoryRoom> FindRoom(const std::string& name);
-  // The rooms of a lobby in creation order, at most max.
-  virtual std::vector<DirectoryRoom> RoomsIn(const std::string& lobby, size_t max = SIZE_MAX);
+  // The answer to a lobby's room list: its oldest rooms that show, ready made
+  // and made again only when the lobby has changed since, so that an answer
+  // costs the same however large the rooms' properties are.
+  std::shared_ptr<const std::vector<uint8_t>> RoomListMessage(const std::string& lobby);
+  // The room a random join goes to: the oldest that fits, or any of them
+  // (the rooms are looked at where they are, not copied).
+  struct Choice {
+    std::string name;
+    RoomPlace place;
+  };
+  std::optional<Choice> ChooseRoom(const std::string& lobby, const RandomJoin& ask, std::mt19937_64& rng);
   // The worker of this node that hosts a room of this name.
   int WorkerFor(const std::string& name) const;
   // Where a new room should go: this node, unless another is clearly less loaded.
@@ -99,10 +124,18 @@ class Directory {
     uint32_t makerAddress = 0;
     int members = 0;     // clients in the lobby, on the master server
     int roomPlayers = 0;  // active players in its rooms
-    std::map<uint64_t, std::string> rooms;  // by creation order
+    std::map<uint64_t, const DirectoryRoom*> rooms;  // this node's, by creation order
     uint64_t listVersion = 1;
+    std::shared_ptr<const std::vector<uint8_t>> list;  // the room list as of listMadeAt
+    uint64_t listMadeAt = 0;
   };
   Lobby& LobbyLocked(const std::string& name);
+  // Other nodes' rooms of a lobby in creation order (none for a node alone).
+  virtual const std::vector<const DirectoryRoom*>* RemoteRoomsLocked(const std::string&) const { return nullptr; }
+  // Every room of the lobby, this node's and others', in creation order,
+  // until visit returns false.
+  template <class Visit>
+  void EachRoomLocked(const std::string& lobby, Visit visit) const;
   void ForgetLobbyIfUnusedLocked(const std::string& name);
   void ChangedLocked(const std::string& lobby);
 

@@ -499,6 +499,11 @@ void Worker::SendBytes(ServerConn& c, uint8_t channel, const std::vector<uint8_t
   SendToMany({&c}, channel, bytes);
 }
 
+void Worker::Answer(ServerConn& c, const std::vector<uint8_t>& bytes) {
+  SendBytes(c, kChannelReliable, bytes);
+  c.budget.bytes.Spend(static_cast<double>(bytes.size()), Now());
+}
+
 void Worker::SendToMany(const std::vector<ServerConn*>& to, uint8_t channel, const std::vector<uint8_t>& bytes) {
   if (to.empty()) return;
   ENetPacket* p = MakePacket(channel, bytes);

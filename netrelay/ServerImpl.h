@@ -183,6 +183,9 @@ struct Worker {
   // tick, else at the next tick.
   void Send(ServerConn& c, MessageWriter& m, uint8_t channel = kChannelReliable);
   void SendBytes(ServerConn& c, uint8_t channel, const std::vector<uint8_t>& bytes);
+  // An answer a request asked for (a room list, the statistics, a room's
+  // state): its bytes count in the asker's byte budget, as if it had sent them.
+  void Answer(ServerConn& c, const std::vector<uint8_t>& bytes);
   void SendToMany(const std::vector<ServerConn*>& to, uint8_t channel, const std::vector<uint8_t>& bytes);
   void Deliver(ServerConn& c, uint8_t channel, ENetPacket* packet);
   void FlushOutbox(ServerConn& c);
@@ -197,10 +200,13 @@ struct Worker {
   // lobbies (ServerLobbies.cpp)
   void SetLobbyMembership(ServerConn& c, bool inLobby, const std::string& name = "");
   void AddRoomPlayers(ServerRoom& room, int delta);
-  // Tells the directory what a room list and matchmaking need of the room.
+  // Tells the directory what a room list and matchmaking need of the room:
+  // all of it, or how many are in it now.
   void Publish(const ServerRoom& room);
+  void PublishCounts(const ServerRoom& room);
+  DirectoryRoom EntryOf(const std::string& name, const std::string& lobby, const RoomOptions& o, int active,
+                        int players) const;
   std::vector<uint8_t> StatsMessage();
-  std::vector<uint8_t> RoomListMessage(const std::string& lobby);
   void SendStats(ServerConn& c);
   void SendRoomList(ServerConn& c);
   void Broadcasts();

@@ -36,22 +36,31 @@ void Worker::SetLobbyMembership(ServerConn& c, bool inLobby, const std::string& 
 
 void Worker::AddRoomPlayers(ServerRoom& room, int delta) {
   room.active += delta;
-  Publish(room);
+  PublishCounts(room);
+}
+
+void Worker::PublishCounts(const ServerRoom& room) {
+  dir.UpdateCounts(room.name, room.active, static_cast<int>(room.players.size()));
+}
+
+DirectoryRoom Worker::EntryOf(const std::string& name, const std::string& lobby, const RoomOptions& o, int active,
+                              int players) const {
+  DirectoryRoom d;
+  d.name = name;
+  d.lobby = lobby;
+  d.place.worker = index;
+  d.active = active;
+  d.players = players;
+  d.maxPlayers = o.maxPlayers;
+  d.isOpen = o.isOpen;
+  d.isVisible = o.isVisible;
+  d.properties = o.customRoomProperties;
+  d.lobbyProperties = o.LobbyProperties();
+  return d;
 }
 
 void Worker::Publish(const ServerRoom& room) {
-  DirectoryRoom d;
-  d.name = room.name;
-  d.lobby = room.lobby;
-  d.place.worker = index;
-  d.active = room.active;
-  d.players = static_cast<int>(room.players.size());
-  d.maxPlayers = room.options.maxPlayers;
-  d.isOpen = room.options.isOpen;
-  d.isVisible = room.options.isVisible;
-  d.properties = room.options.customRoomProperties;
-  d.lobbyProperties = room.options.LobbyProperties();
-  dir.UpdateRoom(d);
+  dir.UpdateRoom(EntryOf(room.name, room.lobby, room.options, room.active, static_cast<int>(room.players.size())));
 }
 
 std::vector<uint8_t> Worker::StatsMessage() {
@@ -64,26 +73,13 @@ std::vector<uint8_t> Worker::StatsMessage() {
   return m.Finish();
 }
 
-std::vector<uint8_t> Worker::RoomListMessage(const std::string& lobbyName) {
-  std::vector<RoomInfo> listed;
-  for (const DirectoryRoom& room : dir.RoomsIn(lobbyName)) {
-    if (room.isVisible) listed.push_back(room.Info());
-    if (listed.size() == kMaxRoomsInList) break;  // the oldest rooms
-  }
-  MessageWriter m(Msg::RoomList);
-  m.Str(lobbyName);
-  m.U16(static_cast<uint16_t>(listed.size()));
-  for (const RoomInfo& info : listed) Write(m, info);
-  return m.Finish();
-}
-
-void Worker::SendStats(ServerConn& c) { SendBytes(c, kChannelReliable, StatsMessage()); }
+void Worker::SendStats(ServerConn& c) { Answer(c, StatsMessage()); }
 
 void Worker::SendRoomList(ServerConn& c) {
   // The first member here gets the list as it is now; changes come after it.
   auto members = lobbyMembers.find(c.lobby);
   if (members != lobbyMembers.end() && members->second.size() == 1) sentListVersion[c.lobby] = dir.ListVersion(c.lobby);
-  SendBytes(c, kChannelReliable, RoomListMessage(c.lobby));
+  Answer(c, *dir.RoomListMessage(c.lobby));
 }
 
 // Statistics and the room lists of lobbies that changed, on whatever worker
@@ -113,7 +109,7 @@ void Worker::Broadcasts() {
     for (uint32_t id : members) {
       if (ServerConn* c = Conn(id); c && c->peer && !c->closing) to.push_back(c);
     }
-    SendToMany(to, kChannelReliable, RoomListMessage(name));
+    SendToMany(to, kChannelReliable, *dir.RoomListMessage(name));
   }
   if (sentSomething) nextListsAt = now + static_cast<uint64_t>(limits().listIntervalMs);
 }

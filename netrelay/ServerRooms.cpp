@@ -146,24 +146,11 @@ bool Worker::OnJoinRandom(ServerConn& c, Reader& r) {
     JoinFailed(c, JoinOp::JoinRandom, ErrorCode::InvalidOperation, "Already in a room");
     return true;
   }
-  std::vector<DirectoryRoom> fits;  // in creation order, on every worker
-  for (DirectoryRoom& room : dir.RoomsIn(lobbyName)) {
-    if (!room.isOpen || !room.isVisible || room.IsFull()) continue;
-    if (room.active == 0) continue;  // nobody there to meet
-    if (expectedMax != 0 && room.maxPlayers != expectedMax) continue;
-    bool match = std::all_of(expected.begin(), expected.end(), [&](const auto& kv) {
-      auto it = room.properties.find(kv.first);
-      return it != room.properties.end() && it->second == kv.second;
-    });
-    if (match) fits.push_back(std::move(room));
-  }
-  if (fits.empty()) {
+  RandomJoin ask{std::move(expected), expectedMax, static_cast<MatchingMode>(matching)};
+  std::optional<Directory::Choice> chosen = dir.ChooseRoom(lobbyName, ask, rng);  // on every worker
+  if (!chosen) {
     JoinFailed(c, JoinOp::JoinRandom, ErrorCode::NoMatchFound, "No match found");
     return true;
-  }
-  DirectoryRoom* chosen = &fits.front();
-  if (static_cast<MatchingMode>(matching) == MatchingMode::Random) {
-    chosen = &fits[std::uniform_int_distribution<size_t>(0, fits.size() - 1)(rng)];
   }
   auto here = rooms.find(chosen->name);
   if (!IsHere(chosen->place) || here == rooms.end()) {
@@ -248,11 +235,7 @@ bool Worker::OnCreateRoom(ServerConn& c, Reader& r) {
     why = CheckProperties(o, nullptr);
   }
   if (why.empty()) dir.EnsureLobby(lobbyName, MakerKey(c), c.address, l, why);
-  DirectoryRoom entry;
-  entry.name = name;
-  entry.lobby = lobbyName;
-  entry.place.worker = index;
-  entry.maxPlayers = o.maxPlayers;
+  DirectoryRoom entry = EntryOf(name, lobbyName, o, 0, 0);
   if (why.empty()) {
     switch (dir.ClaimRoom(entry, l)) {
       case Directory::Claim::Ok: break;
@@ -357,7 +340,7 @@ void Worker::SendJoinedRoom(ServerConn& c, ServerRoom& room, int actor, JoinOp o
   m.U16(static_cast<uint16_t>(room.cache.size()));
   for (auto& cached : room.cache) Write(m, cached.creation);
   m.Str(room.level);
-  Send(c, m);
+  Answer(c, m.Finish());
 }
 
 bool Worker::OnRejoin(ServerConn& c, Reader& r) {
@@ -458,7 +441,7 @@ void Worker::RemovePlayer(ServerRoom& room, int actor, bool becomeInactive) {
   if (wasActive) {
     AddRoomPlayers(room, -1);
   } else {
-    Publish(room);  // an inactive player's place is free again
+    PublishCounts(room);  // an inactive player's place is free again
   }
   if (room.active < static_cast<int>(room.players.size()) || room.players.empty()) expiring.insert(room.name);
   // A departing master's successor hears of its role first, so it already is

@@ -389,6 +389,39 @@ void ALobbyFullOfRoomsStillListsThem(HostileClientTest& t) {
   EXPECT_EQ(watcher->droppedMessages(), 0u);
 }
 
+// A client that asks for a lobby's long room list as often as its message
+// budget lets it: the answers count in its byte budget.
+void LobbyAnswerFlood(HostileClientTest& t) {
+  RawPeer& maker = t.NewRaw("MAKER");
+  RoomOptions o = t.DefaultRoom();
+  o.emptyRoomTtlMs = 300000;
+  o.customRoomProperties["banner"] = Value(std::string(220, 'x'));
+  o.customRoomPropertiesForLobby.push_back("banner");
+  for (int i = 0; i < static_cast<int>(kMaxRoomsInList); ++i) {
+    maker.Send(HostileClientTest::Create("r" + std::to_string(i), o, "crowded"));
+    maker.Send(HostileClientTest::Leave());
+  }
+  ASSERT_TRUE(t.PumpUntil([&] { return t.server->RoomCount() == kMaxRoomsInList + 1; }, 2000));
+  RawPeer& mallory = t.NewRaw("MALLORY");
+  MessageWriter join(Msg::JoinLobby);
+  join.Str("crowded");
+  const auto request = join.Finish();
+  const uint64_t from = t.serverNow;
+  for (int frame = 0; frame < 125; ++frame) {  // 2 s, 190 requests a second
+    for (int i = 0; i < 3; ++i) mallory.Send(request);
+    t.Pump();
+  }
+  t.PumpFrames(100);
+  size_t answered = 0;
+  for (const auto& m : mallory.received) {
+    if (m.size() > 1 && m[1] == static_cast<uint8_t>(Msg::RoomList)) answered += m.size();
+  }
+  const auto& l = t.serverOptions.limits;
+  EXPECT_GT(answered, 0u);
+  EXPECT_LE(answered, l.byteBurst + l.bytesPerSecond * (t.serverNow - from) / 1000 + WireLimits::kMaxMessage)
+      << "bytes of room lists past its budget";
+}
+
 void BigCachedCreations(HostileClientTest& t) {
   TestClient mallory = t.NewClient("MALLORY");
   t.JoinRoom(mallory, "hub");
@@ -582,6 +615,7 @@ const HostileCase kCases[] = {
     {"BigRoomProperties", BigRoomProperties},
     {"ALobbyFullOfRoomsStillListsThem", ALobbyFullOfRoomsStillListsThem, ManyRoomsFromOneClient},
     {"BigCachedCreations", BigCachedCreations},
+    {"LobbyAnswerFlood", LobbyAnswerFlood, ManyRoomsFromOneClient},
     {"RoomAndLobbyFloods", RoomAndLobbyFloods},
     {"RoomsAndLobbiesFromOneAddress", RoomsAndLobbiesFromOneAddress, FewPlaces},
     {"CreationsFromOneAddress", CreationsFromOneAddress, LittleMemory},
