@@ -10,6 +10,8 @@
 namespace netrelay_fuzz {
 
 int RunOne(const uint8_t* data, size_t size);
+// Remote calls, states and voice frames the last run delivered to its connections.
+uint64_t LastRunRelayed();
 std::vector<std::vector<uint8_t>> SeedInputs();
 
 }  // namespace netrelay_fuzz

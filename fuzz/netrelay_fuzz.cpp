@@ -4,7 +4,9 @@
 // the low two bits of control pick one of four connections (the first three
 // greeted before the run, the fourth not), bit 7 drops that connection
 // instead, and bits 2..6 move the server's clock on by that many tenths of a
-// second (player and room times to live, budgets). Every message also goes
+// second (player and room times to live, budgets, the send tick). What the
+// server sends its connections is relayed to them like to any client and then
+// dropped, so calls, states, voice and their budgets are fuzzed too. Every message also goes
 // through the decoders a client uses, and a value that decodes must encode
 // back to the same bytes.
 
@@ -76,6 +78,12 @@ std::vector<uint8_t> Hello(const std::string& nickname) {
 
 }  // namespace
 
+namespace {
+uint64_t lastRunRelayed = 0;
+}
+
+uint64_t LastRunRelayed() { return lastRunRelayed; }
+
 int RunOne(const uint8_t* data, size_t size) {
   uint64_t now = 1000;
   Server server;
@@ -83,6 +91,8 @@ int RunOne(const uint8_t* data, size_t size) {
   ServerOptions options;
   options.host = "127.0.0.1";
   options.port = 0;
+  options.sendTickMs = 2;  // as netrelay-server runs
+  lastRunRelayed = 0;
   if (!server.Start(options)) return 0;
   uint32_t clients[4];
   for (int i = 0; i < 4; ++i) clients[i] = server.AddLocalClientForTesting();
@@ -110,6 +120,7 @@ int RunOne(const uint8_t* data, size_t size) {
     std::string error;
     if (ParseHeader(message, length, parsed, error)) DecodeAsClient(parsed.body, parsed.bodySize);
   }
+  lastRunRelayed = server.relayedMessages();
   return 0;
 }
 
@@ -195,6 +206,12 @@ std::vector<std::vector<uint8_t>> SeedInputs() {
   record(seeds[0], 1, rpc(1000, RpcTarget::Others, 0, {Value("P1"), Value("hello")}));
   record(seeds[0], 2, rpc(4, RpcTarget::Player, 1, {Value("P2"), Value("psst")}));
   record(seeds[0], 0, state(1000));
+  {
+    MessageWriter m(Msg::Voice);
+    m.U16(1);
+    m.ByteArray(std::vector<uint8_t>(40, 0xF8));
+    record(seeds[0], 2, m.Finish());
+  }
   record(seeds[0], 0, props({{"round", Value(int32_t{2})}}));
   record(seeds[0], 1, props({{"gameMode", Value(uint8_t{0})}}));
   record(seeds[0], 0, leave(false));

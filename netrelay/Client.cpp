@@ -600,6 +600,8 @@ void Client::Pump() {
           cause = DisconnectCause::AppVersionMismatch;
         } else if (e.data == kReasonOverBudget) {
           cause = DisconnectCause::OverBudget;
+        } else if (e.data == kReasonTooFarBehind) {
+          cause = DisconnectCause::TooFarBehind;
         } else if (!transportUp_) {
           cause = DisconnectCause::ConnectFailed;
         } else if (e.data == kReasonShutdown || e.data == kReasonNotHeld) {

@@ -22,6 +22,7 @@ enum DisconnectReason : uint32_t {
   kReasonAppVersion = 6,  // the server plays another version of the game
   kReasonOverBudget = 7,  // the client sent far more than its budget
   kReasonNotHeld = 8,     // not held: too many connections from its address, or no greeting in time
+  kReasonTooFarBehind = 9,  // the client read so slowly that too much waited for it
 };
 
 // Initialises ENet the first time; false (with an error line) when it cannot.

@@ -484,7 +484,14 @@ bool Worker::Admit(ServerConn& c, size_t bytes) {
   return false;
 }
 
-bool Worker::AdmitRelay(ServerConn& c, const char* what, size_t bytes, size_t receivers) {
+bool Worker::AdmitRelay(ServerConn& c, Msg request, const std::string& what, size_t bytes, size_t receivers) {
+  if (bytes > WireLimits::kMaxMessage) {
+    // The relayed form carries the sender and may outgrow what the sender's could hold.
+    Refuse(c, request, ErrorCode::LimitReached,
+           Cat(what, " would take ", static_cast<long long>(bytes), " bytes as relayed, more than the ",
+               static_cast<long long>(WireLimits::kMaxMessage), " a message may hold"));
+    return false;
+  }
   if (c.budget.relay.Take(static_cast<double>(bytes * receivers), Now())) return true;
   Refusal(c, Cat(what, " of ", static_cast<long long>(bytes), " bytes to ", static_cast<long long>(receivers),
                  " players is over its relay budget"));
@@ -509,14 +516,14 @@ void Worker::SendToMany(const std::vector<ServerConn*>& to, uint8_t channel, con
   ENetPacket* p = MakePacket(channel, bytes);
   if (!p) return;
   for (ServerConn* c : to) {
-    if (c && c->peer) Deliver(*c, channel, p);
+    if (c && c->Reachable()) Deliver(*c, channel, p);
   }
   if (p->referenceCount == 0) enet_packet_destroy(p);
 }
 
 void Worker::Deliver(ServerConn& c, uint8_t channel, ENetPacket* packet) {
   if (options.sendTickMs == 0) {
-    enet_peer_send(c.peer, channel, packet);
+    Hand(c, channel, packet);
     return;
   }
   if (c.outbox.empty()) waitingToSend.push_back(c.id);
@@ -525,11 +532,48 @@ void Worker::Deliver(ServerConn& c, uint8_t channel, ENetPacket* packet) {
 }
 
 void Worker::FlushOutbox(ServerConn& c) {
-  for (auto& [channel, packet] : c.outbox) {
-    if (c.peer) enet_peer_send(c.peer, channel, packet);  // takes its own reference
+  auto outbox = std::move(c.outbox);
+  c.outbox.clear();
+  for (auto& [channel, packet] : outbox) {
+    Hand(c, channel, packet);  // the transport takes its own reference
     if (--packet->referenceCount == 0) enet_packet_destroy(packet);
   }
-  c.outbox.clear();
+}
+
+namespace {
+// Bytes of messages that wait in the transport for a peer: queued, and sent
+// but not yet acknowledged.
+size_t WaitingFor(ENetPeer* peer) {
+  size_t n = 0;
+  for (ENetList* list : {&peer->outgoingCommands, &peer->sentReliableCommands}) {
+    for (ENetListIterator i = enet_list_begin(list); i != enet_list_end(list); i = enet_list_next(i)) {
+      auto* command = reinterpret_cast<ENetOutgoingCommand*>(i);
+      if (command->packet) n += command->fragmentLength;
+    }
+  }
+  return n;
+}
+}  // namespace
+
+void Worker::Hand(ServerConn& c, uint8_t channel, ENetPacket* packet) {
+  if (!c.peer) return;
+  if (enet_peer_send(c.peer, channel, packet) != 0) return;
+  const auto limit = static_cast<size_t>(limits().maxWaitingBytes);
+  c.handedSinceCheck += packet->dataLength;
+  // Counted once a quarter of the limit has gone in since: so a client is
+  // never more than that past it, at a cost that does not grow with the rate.
+  if (c.handedSinceCheck < limit / 4) return;
+  c.handedSinceCheck = 0;
+  size_t waiting = WaitingFor(c.peer);
+  if (waiting <= limit) return;
+  ++dropped;
+  Log::Warning(Cat("NetRelay server: client ", static_cast<long long>(c.id), " (", c.nickname, "): ",
+                   static_cast<long long>(waiting), " bytes wait for it, more than the ", static_cast<long long>(limit),
+                   " that may; it reads too slowly and is disconnected"));
+  c.closing = true;
+  DropOutbox(c);
+  // What waits for it is dropped at once; the reason goes with the disconnect.
+  enet_peer_disconnect(c.peer, kReasonTooFarBehind);
 }
 
 void Worker::DropOutbox(ServerConn& c) {
@@ -583,15 +627,19 @@ void Worker::OnMessage(ServerConn& c, const uint8_t* data, size_t size) {
 uint32_t Server::AddLocalClientForTesting() {
   Worker& w = *impl_->first();
   std::lock_guard lock(w.mutex);
-  return w.AddConn(nullptr).id;
+  ServerConn& c = w.AddConn(nullptr);
+  c.local = true;
+  return c.id;
 }
 
 void Server::HandleMessageForTesting(uint32_t client, const uint8_t* data, size_t size) {
   Worker& w = *impl_->first();
   std::lock_guard lock(w.mutex);
   if (ServerConn* c = w.Conn(client)) w.OnMessage(*c, data, size);
+  w.DropUngreeted();
   w.Housekeeping();
   w.Broadcasts();
+  w.SendTick(false);
 }
 
 void Server::DropClientForTesting(uint32_t client) {

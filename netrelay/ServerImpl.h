@@ -36,8 +36,9 @@ struct ServerConn {
   uint32_t id = 0;
   ENetPeer* peer = nullptr;
   uint32_t address = 0;  // the client's network address (0 for a connection without transport)
+  bool local = false;    // a connection without transport (the fuzz target's): what is sent to it goes nowhere
   bool hello = false;
-  bool closing = false;  // disconnected by the server; nothing more is handled
+  bool closing = false;  // disconnected by the server; nothing more is handled or sent
   std::string nickname;
   std::string userId;
   std::string appVersion;
@@ -53,6 +54,9 @@ struct ServerConn {
   // What waits for the next send tick, in order, so that everything for this
   // client leaves together (each packet holds one reference for its place here).
   std::vector<std::pair<uint8_t, ENetPacket*>> outbox;
+  size_t handedSinceCheck = 0;  // bytes handed to the transport since what waits for it was last counted
+
+  bool Reachable() const { return (peer || local) && !closing; }
 };
 
 struct RoomPlayer {
@@ -177,8 +181,9 @@ struct Worker {
   void Refuse(ServerConn& c, Msg request, int code, const std::string& message);
   // The Refused notice alone: which request, its error code and why.
   void SendRefused(ServerConn& c, Msg request, int code, const std::string& message);
-  // The relay budget for sending bytes to n receivers.
-  bool AdmitRelay(ServerConn& c, const char* what, size_t bytes, size_t receivers);
+  // A relayed message of this many bytes to n receivers: within what a
+  // message may hold, and within the relay budget (else refused, with a notice).
+  bool AdmitRelay(ServerConn& c, Msg request, const std::string& what, size_t bytes, size_t receivers);
   // Everything for a client goes through its outbox: at once without a send
   // tick, else at the next tick.
   void Send(ServerConn& c, MessageWriter& m, uint8_t channel = kChannelReliable);
@@ -188,6 +193,9 @@ struct Worker {
   void Answer(ServerConn& c, const std::vector<uint8_t>& bytes);
   void SendToMany(const std::vector<ServerConn*>& to, uint8_t channel, const std::vector<uint8_t>& bytes);
   void Deliver(ServerConn& c, uint8_t channel, ENetPacket* packet);
+  // Hands a packet to the transport; now and then counts what waits for the
+  // client there, and past the limit ends the connection.
+  void Hand(ServerConn& c, uint8_t channel, ENetPacket* packet);
   void FlushOutbox(ServerConn& c);
   void DropOutbox(ServerConn& c);
   // Hands every outbox to the transport when the tick is due (or forced).

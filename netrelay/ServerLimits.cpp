@@ -44,6 +44,7 @@ std::string ServerLimits::Check() const {
                        static_cast<int>(WireLimits::kMaxMessage), " bytes");
   }
   const long long max = static_cast<long long>(WireLimits::kMaxMessage);
+  if (maxWaitingBytes < 2 * max) return engine::Cat("--max-waiting-bytes must hold two messages of ", max, " bytes");
   if (WorstJoinedRoom(*this) > max) {
     return engine::Cat("a room's state (", static_cast<long long>(WorstJoinedRoom(*this)), " bytes with these limits on",
                        " players, properties and cached creations) would not fit one message of ", max, " bytes");
@@ -93,6 +94,8 @@ const std::vector<LimitOption>& LimitOptions() {
       {"--max-address-memory", "memory the creations of one address's clients may hold (bytes)", nullptr,
        &L::maxAddressMemoryBytes},
       {"--max-server-memory", "memory all rooms together may hold (bytes)", nullptr, &L::maxServerMemoryBytes},
+      {"--max-waiting-bytes", "bytes that may wait to be sent to one client; a client that reads slower is"
+       " disconnected", nullptr, &L::maxWaitingBytes},
       {"--messages-per-second", "messages a client may send each second", &L::messagesPerSecond},
       {"--message-burst", "messages a client may send at once", &L::messageBurst},
       {"--bytes-per-second", "bytes a client may send each second", &L::bytesPerSecond},

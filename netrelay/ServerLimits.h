@@ -53,6 +53,10 @@ struct ServerLimits {
   // message rate.
   int strikesToDisconnect = 400;
 
+  // ---- what waits to be sent to one client (a client that reads too slowly
+  // is disconnected past it, so that it cannot grow the server's memory)
+  int64_t maxWaitingBytes = 4 << 20;
+
   // ---- lobby statistics and room lists of changed lobbies go out at most this often
   int listIntervalMs = 1000;
 

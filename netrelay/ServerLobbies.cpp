@@ -94,7 +94,7 @@ void Worker::Broadcasts() {
     sentSomething = true;
     std::vector<ServerConn*> to;
     for (auto& [id, c] : conns) {
-      if (c.peer && c.hello && c.wantStats && c.room.empty() && !c.closing) to.push_back(&c);
+      if (c.Reachable() && c.hello && c.wantStats && c.room.empty()) to.push_back(&c);
     }
     // Made once for everybody on the master server.
     if (!to.empty()) SendToMany(to, kChannelReliable, StatsMessage());
@@ -107,7 +107,7 @@ void Worker::Broadcasts() {
     sentSomething = true;
     std::vector<ServerConn*> to;
     for (uint32_t id : members) {
-      if (ServerConn* c = Conn(id); c && c->peer && !c->closing) to.push_back(c);
+      if (ServerConn* c = Conn(id); c && c->Reachable()) to.push_back(c);
     }
     SendToMany(to, kChannelReliable, *dir.RoomListMessage(name));
   }

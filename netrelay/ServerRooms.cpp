@@ -60,7 +60,7 @@ std::vector<ServerConn*> Worker::Peers(const ServerRoom& room, int except) {
   std::vector<ServerConn*> out;
   for (auto& [actor, p] : room.players) {
     if (!p.conn || actor == except) continue;
-    if (ServerConn* c = Conn(p.conn); c && c->peer) out.push_back(c);
+    if (ServerConn* c = Conn(p.conn); c && c->Reachable()) out.push_back(c);
   }
   return out;
 }
@@ -69,7 +69,7 @@ ServerConn* Worker::PeerOf(const ServerRoom& room, int actor) {
   auto p = room.players.find(actor);
   if (p == room.players.end() || !p->second.conn) return nullptr;
   ServerConn* c = Conn(p->second.conn);
-  return c && c->peer ? c : nullptr;
+  return c && c->Reachable() ? c : nullptr;
 }
 
 PlayerWire Worker::WireOf(const ServerRoom& room, const RoomPlayer& p, bool forSelf) const {
@@ -653,7 +653,7 @@ bool Worker::OnInstantiate(ServerConn& c, Reader& r) {
   auto to = Peers(*room, c.actor);
   MessageWriter m(Msg::EvInstantiate);
   Write(m, creation);
-  if (!AdmitRelay(c, "a creation", m.size(), to.size())) return true;
+  if (!AdmitRelay(c, Msg::Instantiate, "a creation", m.size(), to.size())) return true;
   for (int32_t id : creation.viewIds) room->views[id] = {c.actor, c.actor, false};
   room->cache.push_back({std::move(creation), c.id, c.address, mem, wire});
   room->cacheWireBytes += wire;
@@ -766,7 +766,7 @@ bool Worker::OnRpc(ServerConn& c, Reader& r) {
   m.I32(viewId);
   m.Str(method);
   m.Val(args);
-  if (!AdmitRelay(c, Cat("call '", method, "'").c_str(), m.size(), to.size())) return true;
+  if (!AdmitRelay(c, Msg::Rpc, Cat("call '", method, "'"), m.size(), to.size())) return true;
   SendToMany(to, kChannelReliable, m.Finish());
   relayed += to.size();
   return true;
@@ -804,7 +804,7 @@ bool Worker::OnSerialize(ServerConn& c, Reader& r) {
     m.I32(s->first);
     m.Val(s->second);
   }
-  if (!AdmitRelay(c, "observed state", m.size(), to.size())) return true;
+  if (!AdmitRelay(c, Msg::Serialize, "observed state", m.size(), to.size())) return true;
   SendToMany(to, kChannelState, m.Finish());
   relayed += to.size();
   return true;
@@ -823,7 +823,7 @@ bool Worker::OnVoice(ServerConn& c, Reader& r) {
   m.I32(c.actor);
   m.U16(seq);
   m.ByteArray(frame);
-  if (!AdmitRelay(c, "a voice frame", m.size(), to.size())) return true;
+  if (!AdmitRelay(c, Msg::Voice, "a voice frame", m.size(), to.size())) return true;
   SendToMany(to, kChannelVoice, m.Finish());
   relayed += to.size();
   return true;

@@ -12,6 +12,7 @@ const char* ToString(DisconnectCause cause) {
     case DisconnectCause::ProtocolMismatch: return "ProtocolMismatch";
     case DisconnectCause::AppVersionMismatch: return "AppVersionMismatch";
     case DisconnectCause::OverBudget: return "OverBudget";
+    case DisconnectCause::TooFarBehind: return "TooFarBehind";
   }
   return "Unknown";
 }

@@ -33,6 +33,7 @@ enum class DisconnectCause {
   ProtocolMismatch,  // the server speaks another protocol version
   AppVersionMismatch,  // the server plays another version of the game
   OverBudget,          // the server ended the connection: far more traffic than a client may send
+  TooFarBehind,        // the server ended the connection: the client read far slower than the room sends
 };
 // The service's name for a cause, as log lines show it ("ConnectionLost").
 const char* ToString(DisconnectCause cause);

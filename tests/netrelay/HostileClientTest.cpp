@@ -10,9 +10,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 
 #include "engine/Text.h"
+#include "netrelay/Enet.h"
 #include "tests/netrelay/NetFixture.h"
 
 using namespace netrelay;
@@ -581,6 +583,74 @@ void RelayAmplification(HostileClientTest& t) {
   EXPECT_TRUE(t.log->Contains("is over its relay budget"));
 }
 
+// The process's resident memory.
+size_t ResidentBytes() {
+  size_t pages = 0, resident = 0;
+  std::ifstream("/proc/self/statm") >> pages >> resident;
+  return resident * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kPlainHeap = false;  // a sanitizer keeps what is freed for a while
+#else
+constexpr bool kPlainHeap = true;
+#endif
+
+// A player that reads its messages only every 2 s (of the server's time)
+// while the rest of a room of 20 call it, each within its budget.
+void SlowReader(HostileClientTest& t) {
+  RawPeer& slow = t.NewRaw("SLOW");
+  t.RawJoin(slow, "hub");
+  const int slowActor = t.ActorNamed("SLOW");
+  std::vector<RawPeer*> callers;
+  for (int i = 0; i < 17; ++i) {
+    callers.push_back(&t.NewRaw(Cat("CALLER", i)));
+    t.RawJoin(*callers.back(), "hub");
+  }
+  slow.serviceEvery = 125;
+  const size_t before = ResidentBytes();
+  // 2 kB a frame each: within the 128 kB a second a client may send; 51 MB for it in all.
+  const auto call = HostileClientTest::Rpc(t.avatarA, "Chat", RpcTarget::Player, slowActor,
+                                           {Value("C"), Value(Value::Bytes(1900, 5))});
+  for (int frame = 0; frame < 1500; ++frame) {
+    for (RawPeer* c : callers) c->Send(call);
+    t.Pump();
+  }
+  const size_t grown = ResidentBytes() - std::min(before, ResidentBytes());
+  ASSERT_TRUE(t.PumpUntil([&] { return !slow.connected; }, 500));
+  EXPECT_EQ(slow.disconnectData, kReasonTooFarBehind);
+  EXPECT_TRUE(t.log->Contains("it reads too slowly and is disconnected"));
+  if (kPlainHeap) {
+    EXPECT_LT(grown, static_cast<size_t>(t.serverOptions.limits.maxWaitingBytes) * 4) << "bytes more in memory";
+  }
+  for (RawPeer* c : callers) t.DropRaw(*c);
+}
+
+// A call as long as a message may be: its relayed form carries the sender
+// and is longer, so the server refuses it with a notice.
+void CallOfTheLongestMessage(HostileClientTest& t) {
+  RawPeer& mallory = t.NewRaw("MALLORY");
+  t.RawJoin(mallory, "hub");
+  RawPeer& ear = t.NewRaw("EAR");
+  t.RawJoin(ear, "hub");
+  auto callOf = [&](size_t bytes) {  // a call of exactly this many bytes
+    Value::Array args(16, Value(Value::Bytes(WireLimits::kMaxBytes, 1)));
+    size_t full = HostileClientTest::Rpc(t.avatarA, "Chat", RpcTarget::Others, 0, args).size();
+    args.back() = Value(Value::Bytes(WireLimits::kMaxBytes - (full - bytes), 1));
+    return HostileClientTest::Rpc(t.avatarA, "Chat", RpcTarget::Others, 0, args);
+  };
+  auto call = callOf(WireLimits::kMaxMessage);
+  ASSERT_EQ(call.size(), WireLimits::kMaxMessage);
+  mallory.Send(call);
+  ASSERT_TRUE(t.PumpUntil([&] { return !mallory.RefusalCodes().empty(); }));
+  EXPECT_EQ(mallory.RefusalCodes(), std::vector<int>{ErrorCode::LimitReached});
+  EXPECT_TRUE(t.log->Contains("bytes as relayed, more than the 262144 a message may hold"));
+  // A byte shorter, and the others hear it.
+  t.PumpFrames(60);  // its byte budget refills
+  mallory.Send(callOf(WireLimits::kMaxMessage - 1));
+  ASSERT_TRUE(t.PumpUntil([&] { return ear.Count(Msg::EvRpc) == 1; }));
+}
+
 void CallsToAnAbsentPlayer(HostileClientTest& t) {
   RawPeer& mallory = t.NewRaw("MALLORY");
   t.RawJoin(mallory, "hub");
@@ -622,6 +692,8 @@ const HostileCase kCases[] = {
     {"ChatFlood", ChatFlood},
     {"RelayAmplification", RelayAmplification},
     {"CallsToAnAbsentPlayer", CallsToAnAbsentPlayer},
+    {"SlowReader", SlowReader},
+    {"CallOfTheLongestMessage", CallOfTheLongestMessage},
     {"ClaimedPingDoesNotCount", ClaimedPingDoesNotCount},
 };
 

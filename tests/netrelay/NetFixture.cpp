@@ -76,6 +76,8 @@ std::vector<int> RawPeer::RefusalCodes() const {
 }
 
 void RawPeer::Service() {
+  if (++framesUnread_ < serviceEvery) return;
+  framesUnread_ = 0;
   ENetEvent e;
   while (enet_host_service(host_, &e, 0) > 0) {
     if (e.type == ENET_EVENT_TYPE_CONNECT) {
@@ -88,6 +90,7 @@ void RawPeer::Service() {
       // A connect that never came through ends in a disconnect too.
       if (e.peer->data) --connectedPeers;
       e.peer->data = nullptr;
+      disconnectData = e.data;
     }
     if (e.type == ENET_EVENT_TYPE_RECEIVE) {
       received.emplace_back(e.packet->data, e.packet->data + e.packet->dataLength);

@@ -111,10 +111,13 @@ class RawPeer {
   bool connected = false;
   bool everConnected = false;
   int connectedPeers = 0;  // of all its connections
+  uint32_t disconnectData = 0;  // the reason of the last disconnect
+  int serviceEvery = 1;         // a slow reader reads only every so many frames
 
  private:
   ENetHost* host_ = nullptr;
   ENetPeer* peer_ = nullptr;
+  int framesUnread_ = 0;
 };
 
 class NetTest : public testing_support::TestWorld {
