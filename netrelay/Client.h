@@ -80,9 +80,11 @@ class Client : public std::enable_shared_from_this<Client> {
   void Disconnect();
   // Connects again and rejoins the room that was lost, as the same player.
   bool ReconnectAndRejoin();
-  // Drops the connection as a network failure would (the server keeps the
-  // player inactive for the room's player time to live).
-  void SimulateConnectionLoss();
+  // Drops the connection as a network failure would. The server hears of it
+  // at once and keeps the player inactive for the room's player time to live;
+  // or, silently, it hears nothing and holds the connection as active until
+  // its own time-out, as after an outage of the network or of the server.
+  void SimulateConnectionLoss(bool silently = false);
   ClientState state() const { return state_; }
   bool IsConnected() const;  // greeted by the server and not disconnected
   DisconnectCause lastDisconnectCause() const { return lastCause_; }

@@ -215,6 +215,12 @@ struct Worker {
   std::string CheckProperties(const RoomOptions& o, const ServerRoom* room) const;
   void EnterRoom(ServerConn& c, ServerRoom& room, JoinOp op);
   void SendJoinedRoom(ServerConn& c, ServerRoom& room, int actor, JoinOp op);
+  // A rejoin with the right token while the server still holds the player's
+  // old connection as active (a loss it has not noticed yet, such as an outage
+  // of the network or of the server): the new connection takes the player
+  // over, the old one is closed without a word, and the room sees no change
+  // (the actor, its objects and its avatar stay).
+  void TakeOver(ServerConn& c, ServerRoom& room, RoomPlayer& p);
   // A player leaves: for good, or as an inactive player that may rejoin.
   void RemovePlayer(ServerRoom& room, int actor, bool becomeInactive);
   void CloseRoom(const std::string& name);

@@ -147,19 +147,25 @@ void ViewOwnership(HostileClientTest& t) {
 }
 
 void RejoinToken(HostileClientTest& t) {
+  int alphaActor = t.alpha->LocalPlayer().actorNumber;
   int bravoActor = t.bravo->LocalPlayer().actorNumber;
   t.bravo->SimulateConnectionLoss();
   ASSERT_TRUE(t.PumpUntil([&] { return t.alpha.notices->Has("PlayerLeft 2 inactive"); }));
   RawPeer& mallory = t.NewRaw("MALLORY");
-  for (uint64_t token : {uint64_t{0}, uint64_t{1}, uint64_t{0x1234567}}) {
-    MessageWriter m(Msg::Rejoin);  // BRAVO's place with guessed tokens
-    m.Str("hub");
-    m.I32(bravoActor);
-    m.U64(token);
-    mallory.Send(m.Finish());
+  // BRAVO's place (inactive) and ALPHA's (active: only its token takes it over) with guessed tokens.
+  for (int actor : {bravoActor, alphaActor}) {
+    for (uint64_t token : {uint64_t{0}, uint64_t{1}, uint64_t{0x1234567}}) {
+      MessageWriter m(Msg::Rejoin);
+      m.Str("hub");
+      m.I32(actor);
+      m.U64(token);
+      mallory.Send(m.Finish());
+    }
   }
-  ASSERT_TRUE(t.PumpUntil([&] { return mallory.RefusalCodes().size() == 3; }));
+  ASSERT_TRUE(t.PumpUntil([&] { return mallory.RefusalCodes().size() == 6; }));
   for (int code : mallory.RefusalCodes()) EXPECT_EQ(code, ErrorCode::RejoinRefused);
+  EXPECT_TRUE(t.alpha->InRoom());
+  EXPECT_TRUE(t.alpha->IsMasterClient());
   ASSERT_TRUE(t.bravo->ReconnectAndRejoin());
   ASSERT_TRUE(t.PumpUntil([&] { return t.bravo->InRoom(); }));
   EXPECT_EQ(t.bravo->LocalPlayer().actorNumber, bravoActor) << "the place was kept for its player";

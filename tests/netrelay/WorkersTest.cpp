@@ -101,5 +101,24 @@ TEST_F(WorkersTest, LobbiesRoomListsNamesAndRandomJoinsSpanEveryWorker) {
   ASSERT_TRUE(Await([&] { return lobbyPlayers() == 7; }));
 }
 
+TEST_F(WorkersTest, ARejoinTakesOverOnTheWorkerOfTheRoom) {
+  // Rooms until one lives on a worker other than the first, where clients come in.
+  std::vector<TestClient> hosts;
+  std::string room;
+  for (int i = 0; i < 9 && room.empty(); ++i) {
+    hosts.push_back(Connected("H" + std::to_string(i)));
+    ASSERT_TRUE(hosts.back()->CreateRoom("r" + std::to_string(i), DefaultRoom()));
+    ASSERT_TRUE(Await([&] { return hosts.back()->InRoom(); }));
+    for (const ServerClientInfo& info : server->Clients()) {
+      if (info.nickname == "H" + std::to_string(i) && info.worker != 0) room = info.room;
+    }
+  }
+  ASSERT_FALSE(room.empty()) << "every room on the first worker";
+  TestClient guest = Connected("G");
+  ASSERT_TRUE(guest->JoinRoom(room));
+  ASSERT_TRUE(Await([&] { return guest->InRoom(); }));
+  ExpectSilentLossTakenOver(*server, hosts.back(), guest, [&](const std::function<bool()>& done) { return Await(done); });
+}
+
 }  // namespace
 }  // namespace nrtest
