@@ -179,6 +179,10 @@ class Client : public std::enable_shared_from_this<Client> {
 
   // ---- round trip to the server, in whole milliseconds (0 before the first answer)
   int GetPing() const { return ping_; }
+  // The round trip as the server measures it for this client, as its answers
+  // to the pings carry it. The server stamps the same figure of every player
+  // on its remote calls, so this is the one to compare with theirs.
+  int ServerMeasuredPing() const { return serverPing_; }
   // Seconds on a steady clock for measuring the round trip; tests may replace it.
   std::function<double()> clock;
 
@@ -329,6 +333,7 @@ class Client : public std::enable_shared_from_this<Client> {
   bool levelFailed_ = false;
 
   int ping_ = 0;
+  int serverPing_ = 0;
   bool pingMeasured_ = false;
   double nextPingAt_ = 0;
   double startTime_ = 0;
