@@ -7,7 +7,6 @@
 //                                message that came meanwhile has been handled
 //   wait-next-room [TIMEOUT]     until settled (as above) in another room than the one
 //                                it is in now, or in the same one as another player
-//   wait-disconnected [TIMEOUT]  until the client has lost its connection
 //   wait-player-gone A [TIMEOUT] until player A is no longer in the room (not
 //                                even inactive) and no avatar of its making is left
 //   move-avatar-to PATH          put the own avatar where the scene object PATH is
@@ -83,11 +82,6 @@ const bool registered = [] {
     return ScriptRunner::WaitWithin(runner, "a settled visit of another room", timeout, [room, self] {
       return RoomSettled() && (Network::CurrentRoom()->name != room || Network::LocalPlayer().actorNumber != self);
     });
-  });
-  ScriptRunner::RegisterCommand("wait-disconnected", [](ScriptRunner& runner, const Args& a) {
-    float timeout = 0;
-    if (!ScriptRunner::ParseTimeout(a, 0, timeout)) return ScriptRunner::Fail("usage: wait-disconnected [TIMEOUT]");
-    return ScriptRunner::WaitWithin(runner, "the loss of the connection", timeout, [] { return !Network::IsConnected(); });
   });
   ScriptRunner::RegisterCommand("wait-player-gone", [](ScriptRunner& runner, const Args& a) {
     int actor = 0;
