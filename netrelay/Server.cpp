@@ -7,6 +7,7 @@
 #include "engine/Text.h"
 #include "netrelay/ClusterDirectory.h"
 #include "netrelay/Enet.h"
+#include "netrelay/PortRange.h"
 #include "netrelay/ServerImpl.h"
 
 namespace netrelay {
@@ -53,6 +54,13 @@ bool Server::Start(const ServerOptions& options) {
     Log::Error(Cat("NetRelay server: port ", s.options.port, " is not a port number",
                    s.options.workers > 1 ? " with room for one port a worker after it" : ""));
     return false;
+  }
+  // Every worker's port, before any worker starts: a clear word for the whole range.
+  if (s.options.port != 0) {
+    if (std::string why = PortRangeProblem(s.options.host, s.options.port, s.options.workers); !why.empty()) {
+      Log::Error("NetRelay server: cannot listen: " + why);
+      return false;
+    }
   }
   ClusterDirectory* cluster = nullptr;
   if (s.options.directory.empty()) {
