@@ -328,6 +328,10 @@ void Worker::Disconnect(ServerConn& c, uint32_t reason, Msg request, int code, c
   ++dropped;
   Log::Warning(Cat("NetRelay server: client ", static_cast<long long>(c.id), " (", c.nickname, "): ", message,
                    "; disconnected"));
+  EndConnection(c, reason, request, code, message);
+}
+
+void Worker::EndConnection(ServerConn& c, uint32_t reason, Msg request, int code, const std::string& message) {
   SendRefused(c, request, code, message);
   c.closing = true;
   // The notice goes out before the disconnect (ENet sends queued packets
@@ -532,9 +536,12 @@ bool Worker::OnHello(ServerConn& c, Reader& r) {
   if (c.hello) return r.Fail("second greeting");
   c.nickname = nickname;
   if (appVersion != options.appVersion) {
-    Disconnect(c, kReasonAppVersion, Msg::Hello, ErrorCode::AppVersionMismatch,
-               "this server plays version " + options.appVersion + " of the game, the client is version " +
-                   appVersion);
+    // A game of another version may come back again and again: its line is a
+    // refusal like any other, held to the rate of refusal lines.
+    std::string why = "this server plays version " + options.appVersion + " of the game, the client is version " +
+                      appVersion;
+    Refusal(c, why + "; disconnected");
+    EndConnection(c, kReasonAppVersion, Msg::Hello, ErrorCode::AppVersionMismatch, why);
     return true;
   }
   c.hello = true;

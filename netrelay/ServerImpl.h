@@ -143,8 +143,10 @@ struct Worker {
   void DropConn(uint32_t id);
   void OnMessage(ServerConn& c, const uint8_t* data, size_t size);
   bool Admit(ServerConn& c, size_t bytes);
-  // Ends the connection with a reason the client is told first.
+  // Ends the connection with a reason the client is told first (one log line, always).
   void Disconnect(ServerConn& c, uint32_t reason, Msg request, int code, const std::string& message);
+  // The same without the line, for a caller that has logged it as a refusal.
+  void EndConnection(ServerConn& c, uint32_t reason, Msg request, int code, const std::string& message);
   // One refusal: counted, logged at a limited rate. A refused request is also
   // answered with a Refused notice.
   void Refusal(ServerConn& c, const std::string& reason);

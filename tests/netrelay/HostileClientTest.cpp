@@ -215,11 +215,16 @@ void NobodySpeaksUnderAnotherName(HostileClientTest& t) {
   EXPECT_EQ(t.bravo->GetPlayer(1).nickname, "ALPHA");
 }
 
+// Old games that ask again and again are each refused, and their lines are
+// held to the server's rate of refusal lines (2 a second here).
 void AnotherVersionOfTheGame(HostileClientTest& t) {
-  RawPeer& old = t.NewRaw("OLD", "0");
-  ASSERT_TRUE(t.PumpUntil([&] { return !old.connected; }));
-  ASSERT_EQ(old.RefusalCodes(), std::vector<int>{ErrorCode::AppVersionMismatch});
-  EXPECT_TRUE(t.log->Contains("this server plays version 1 of the game, the client is version 0"));
+  std::vector<RawPeer*> olds;
+  for (int i = 0; i < 30; ++i) olds.push_back(&t.NewRaw("OLD", "0"));
+  ASSERT_TRUE(t.PumpUntil([&] { return std::none_of(olds.begin(), olds.end(), [](RawPeer* r) { return r->connected; }); }));
+  for (RawPeer* old : olds) ASSERT_EQ(old->RefusalCodes(), std::vector<int>{ErrorCode::AppVersionMismatch});
+  int lines = t.log->Count("this server plays version 1 of the game, the client is version 0");
+  EXPECT_GE(lines, 1);
+  EXPECT_LE(lines, 15) << "the burst of 10 and what 2 a second give back meanwhile";
   TestClient newer = t.NewClient("NEWER", false);
   newer->settings.appVersion = "2";
   ASSERT_TRUE(newer->ConnectUsingSettings());
@@ -392,7 +397,7 @@ const HostileCase kCases[] = {
     {"RejoinToken", RejoinToken},
     {"OnlyTheMasterChangesTheRoom", OnlyTheMasterChangesTheRoom},
     {"NobodySpeaksUnderAnotherName", NobodySpeaksUnderAnotherName},
-    {"AnotherVersionOfTheGame", AnotherVersionOfTheGame},
+    {"AnotherVersionOfTheGame", AnotherVersionOfTheGame, [](ServerLimits& l) { l.refusalLinesPerSecond = 2; }},
     {"BigRoomProperties", BigRoomProperties},
     {"ALobbyFullOfRoomsStillListsThem", ALobbyFullOfRoomsStillListsThem, ManyRoomsFromOneClient},
     {"BigCachedCreations", BigCachedCreations},
