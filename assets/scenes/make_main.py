@@ -413,8 +413,10 @@ def nickname_popup():
     w = f"{p}/Window"
     field = {"name": "Input", "components": [
         rect(pos=(0, 10), size=(760, 100)), image("#11151F", "UI/Panel", True),
+        # The popup is there to type a name: the field takes the keys when it opens, and Enter saves.
         {"type": "InputField", "textComponent": f"{w}/Input/Text", "placeholder": f"{w}/Input/Placeholder",
-         "characterLimit": 20}],
+         "characterLimit": 20, "focusOnEnable": True,
+         "onSubmit": [call(p, "SetNicknamePopup", "SaveNewNickname")]}],
         "children": [
             {"name": "Placeholder", "components": [fill(24), text("TYPE A NAME", 40, "#FFFFFF55", False,
                                                                   "MiddleLeft")]},

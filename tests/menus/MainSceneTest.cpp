@@ -8,6 +8,7 @@
 #include "ads/StartHooks.h"
 #include "engine/Application.h"
 #include "engine/Resources.h"
+#include "engine/ui/InputField.h"
 #include "engine/ui/InputSimulator.h"
 #include "menus/FractionManager.h"
 #include "menus/VorlinMenuManager.h"
@@ -135,6 +136,32 @@ TEST_F(MainSceneTest, TappingTheMainButtonsOpensWhatTheySay) {
   ASSERT_TRUE(Tap("MenuCanvas/Pages/MainPage/TopBar/Nickname"));
   EXPECT_TRUE(Get<UIPopups::BasePopupUI>("MenuPopups/NicknamePopup")->IsShowing);
   EXPECT_EQ(Problems(), std::vector<std::string>{});
+}
+
+// The nickname popup is there to type a name: it opens with the field taking
+// the keys, and Enter saves as SAVE does. Enter in the promo field applies it.
+TEST_F(MainSceneTest, EnterInTheNicknameAndPromoFieldsDoesWhatTheirButtonDoes) {
+  LoadMenu();
+  auto& keys = engine::InputSimulator::Get();
+  ASSERT_TRUE(Tap("MenuCanvas/Pages/MainPage/TopBar/Nickname"));
+  auto* name = Get<engine::InputField>("MenuPopups/NicknamePopup/Window/Input");
+  EXPECT_TRUE(name->isFocused()) << "the popup gives its field the keys";
+  keys.TypeText("Nova");
+  keys.TapKey(engine::KeyCode::Return);
+  world->StepFrames(40);
+  EXPECT_EQ(profile->data.playerOnlineData.Nickname, "Nova");
+  EXPECT_FALSE(Get<UIPopups::BasePopupUI>("MenuPopups/NicknamePopup")->IsShowing);
+
+  ASSERT_TRUE(Tap("MenuCanvas/Pages/MainPage/Nav/REWARDSButton"));
+  auto* promo = Get<engine::InputField>("GiftsAndPromo/Window/Promo/Input");
+  EXPECT_FALSE(promo->isFocused()) << "the rewards popup is not only a text field";
+  ASSERT_TRUE(Tap("GiftsAndPromo/Window/Promo/Input"));
+  int cash = profile->data.playerData.cash;
+  keys.TypeText("welcome");
+  keys.TapKey(engine::KeyCode::Return);
+  world->StepFrames(5);
+  EXPECT_EQ(TextAt("GiftsAndPromo/Window/Promo/Result"), "PROMO ACTIVE!");
+  EXPECT_EQ(profile->data.playerData.cash, cash + 500);
 }
 
 TEST_F(MainSceneTest, TheFreeCoinsAnalyticsAndFeedbackButtonsWorkWhenTapped) {

@@ -367,7 +367,7 @@ def gifts_and_promo():
             {"name": "Input", "components": [
                 rect(pos=(0, 110), size=(560, 110)), image("#151A26", "UI/Panel", True),
                 {"type": "InputField", "textComponent": f"{field}/Text", "placeholder": f"{field}/Placeholder",
-                 "characterLimit": 32}],
+                 "characterLimit": 32, "onSubmit": [call(f"{w}/Promo", "PromoCodeManager", "ApplyPromoCode")]}],
              "children": [
                  {"name": "Placeholder", "components": [fill(24), text("ENTER CODE", 38, "#FFFFFF55", False)]},
                  {"name": "Text", "components": [fill(24), text("", 40, TITLE)]}]},
