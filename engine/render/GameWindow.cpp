@@ -40,6 +40,7 @@ bool GameWindow::PumpEvents() {
   while (SDL_PollEvent(&e)) {
     WindowEventResult r = events_.Translate(e, sink);
     if (r.quit) open = false;
+    if (r.toggleFullscreen) window_->SetFullscreen(!window_->fullscreen());
     if (r.resized) {
       events_.SetSizes(window_->width(), window_->height(), window_->windowWidth(), window_->windowHeight());
     }

@@ -30,7 +30,7 @@ RESOURCES = os.path.dirname(HERE)
 sys.path.insert(0, os.path.dirname(RESOURCES))
 sys.dont_write_bytecode = True  # no cache files among the assets
 from docbuild import (BLUE, CARD, DARK_TEXT, DIMMER, GOLD, GREEN, GREY, MUTED, RED, TITLE, WINDOW,  # noqa: E402
-                      box, call, canvas, close_button, fill, image, load_generator, rect, text, write_json)
+                      BACK_KEYS, box, call, canvas, close_button, fill, image, load_generator, rect, text, write_json)
 from docbuild import button as pill_button  # noqa: E402
 from docbuild import dimmer as full_dimmer  # noqa: E402
 from docbuild import label as plain_label  # noqa: E402
@@ -101,9 +101,9 @@ def label(name, value, font, pos=(0, 0), size=(400, 60), color=TITLE, bold=True,
 
 
 def button(name, caption, calls, pos, size=(320, 96), color=BLUE, text_color=TITLE, font=38, anchor=(0.5, 0.5),
-           interactable=True, children=None, caption_shift=0):
+           interactable=True, children=None, caption_shift=0, extra=None):
     return pill_button(name, caption, calls, pos, size, color, text_color, font, anchor, interactable=interactable,
-                       children=children, caption_shift=caption_shift)
+                       children=children, caption_shift=caption_shift, extra=extra)
 
 
 def coins(prefix, pos, anchor=(1, 1)):
@@ -482,7 +482,8 @@ def not_money_panel():
             box("Coin", GOLD, (0, 140), (110, 110), "UI/Circle"),
             label("Title", "NOT ENOUGH COINS", 56, (0, 30), (820, 80), GOLD),
             label("Text", "Win missions or farm chips to earn more.", 30, (0, -45), (820, 50), MUTED, False),
-            button("OkButton", "OK", [call(root, None, "SetActive", False)], (0, -155), (300, 96))])]}
+            button("OkButton", "OK", [call(root, None, "SetActive", False)], (0, -155), (300, 96),
+                   extra=[BACK_KEYS])])]}
 
 
 def write(path, doc):
