@@ -6,10 +6,12 @@
 
 #include <SDL2/SDL.h>
 
+#include <cmath>
 #include <sstream>
 
 #include "core/Player.h"
 #include "engine/GameObject.h"
+#include "engine/Transform.h"
 #include "engine/input/Input.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
@@ -258,6 +260,47 @@ TEST_F(MenuReach, AfterALiveResizeTheClosedPagesStayOutOfTheWindow) {
   auto found = Unreachable("Resized", {kPages + "MainPage"});
   problems.insert(problems.end(), found.begin(), found.end());
   EXPECT_EQ(problems, std::vector<std::string>{});
+}
+
+}  // namespace
+
+namespace {
+
+// The drawn colour's opacity of an object's own graphic (0 when it draws nothing).
+float DrawnAlpha(GameObject* o) {
+  for (const engine::UIDrawItem& item : engine::UISystem::Get().BuildDrawList())
+    if (item.graphic->gameObject() == o) return item.color.a;
+  return 0;
+}
+
+TEST_F(MenuReach, ShopCardsStandInTheMiddleAndRosterCardsAndTheUpgradePanelAreOpaque) {
+  ASSERT_NO_FATAL_FAILURE(Open(1280, 720));
+  LoadMenu();
+  Click(kMain + "Nav/WORKSHOPButton");
+  Click(kWorkshop + "Left/AgentSide/ShopButton");
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  // The starter's card is hidden; the cards left stand together around the middle.
+  float left = INFINITY, right = -INFINITY;
+  int shown = 0;
+  for (engine::Transform* t : world->Find("AgentWorkshop/ShopPanel/Cards")->transform()->children()) {
+    GameObject* card = t->gameObject();
+    if (!card->activeInHierarchy()) continue;
+    ++shown;
+    Rect r = Drawn(card);
+    left = std::min(left, r.x);
+    right = std::max(right, r.x + r.width);
+  }
+  ASSERT_EQ(shown, 2);
+  EXPECT_NEAR((left + right) / 2, 640, 2) << "the shop's cards sit off the middle";
+
+  LoadMenu();
+  Click(kMain + "Nav/WORKSHOPButton");
+  Click(kWorkshop + "Left/AgentSide/RosterButton");
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  EXPECT_EQ(DrawnAlpha(world->Find("AgentWorkshop/RosterPanel/Rows/Striker")), 1) << "a NOT OWNED card";
+  Click("AgentWorkshop/RosterPanel/Rows/Scout");
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  EXPECT_EQ(DrawnAlpha(world->Find("AgentWorkshop/UpgradePanel/Window")), 1) << "the upgrade panel";
 }
 
 }  // namespace

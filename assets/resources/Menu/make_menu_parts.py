@@ -158,16 +158,19 @@ def fmt(number):
 
 # ------------------------------------------------------------ workshop
 
+OPAQUE_WHEN_DISABLED = {"normalColor": [1, 1, 1, 1], "pressedColor": [0.78, 0.78, 0.78, 1],
+                        "disabledColor": [1, 1, 1, 1]}
+
+
 def shop_panel(f, cat, root):
     p = f"{root}/ShopPanel"
     chars = cat["characters"]
     width, gap = 440, 44
-    x0 = -(len(chars) - 1) * (width + gap) / 2
     cards, rows = [], []
     for i, c in enumerate(chars):
         card = f"{p}/Cards/{c['name']}"
         price = "FREE" if c["priceCash"] == 0 else str(c["priceCash"])
-        cards.append(box(c["name"], f["card"], (x0 + i * (width + gap), -10), (width, 640), children=[
+        cards.append(box(c["name"], f["card"], (0, 0), (width, 640), children=[
             box("Stripe", f["accent"], (0, 312), (width - 40, 10), "UI/Bar"),
             portrait(f["folder"], c["name"], f["window"], (0, 150)),
             label("Name", c["visualName"], 46, (0, -20), (width - 40, 64)),
@@ -180,7 +183,12 @@ def shop_panel(f, cat, root):
         rows.append({"card": card, "name": c["name"], "price": f"{card}/Price"})
     children = [dimmer()] + header(p, f"{f['title']} SHOP", f["accent"],
                                    [call(p, f["view"], "Close")], f["window"]) + [
-        {"name": "Cards", "components": [rect(size=(1800, 700))], "children": cards},
+        # The cards of owned characters hide: the others close up in the middle.
+        {"name": "Cards", "components": [
+            rect(pos=(0, -10), size=(1800, 700)),
+            {"type": "HorizontalLayoutGroup", "spacing": gap, "childAlignment": "MiddleCenter",
+             "childControlWidth": False, "childControlHeight": False,
+             "childForceExpandWidth": False, "childForceExpandHeight": False}], "children": cards},
         label("Caption", "Characters you own wait in your roster.", 30, (0, 70), (1200, 50), f["muted"], False,
               anchor=(0.5, 0))]
     node = {"name": "ShopPanel", "active": False,
@@ -198,7 +206,8 @@ def roster_panel(f, cat, root):
         row = f"{p}/Rows/{c['name']}"
         cards.append({"name": c["name"], "components": [
             rect(pos=(x0 + i * (width + gap), 0), size=(width, 560)), image(f["card"], "UI/Panel", True),
-            {"type": "Button", "interactable": False,
+            # A card not owned keeps its colour (its Locked face darkens it): it is never see-through.
+            {"type": "Button", "interactable": False, "colors": OPAQUE_WHEN_DISABLED,
              # The rows pass an index into the menu's showcase list, which is in catalogue order.
              "onClick": [call(p, f["inventory"], "OpenUpgrade", i)]}],
             "children": [
@@ -230,7 +239,7 @@ def upgrade_panel(f, root):
         label("Caption", caption, 30, (-290, 0), (300, 50), f["muted"], False, "MiddleLeft"),
         label("Value", "0", 44, (290, 0), (300, 60), TITLE, True, "MiddleRight")]}
     window = {"name": "Window", "components": [
-        rect((1, 0), (1, 1), (-400, 0), (720, -80)), image(f["window"] + "F2", "UI/Panel", True)],
+        rect((1, 0), (1, 1), (-400, 0), (720, -80)), image(f["window"], "UI/Panel", True)],
         "children": [
             button("BackButton", "< BACK", upgrade("Back"), (150, -70), (220, 76), GREY, font=30, anchor=(0, 1)),
             coins(p, (-190, -70)),
