@@ -22,10 +22,7 @@ class DesktopKeys : public render_tests::InWindow<CoreFixture> {
  protected:
   void SetUp() override {
     CoreFixture::SetUp();
-    ASSERT_NO_FATAL_FAILURE(OpenWindow(1280, 720));
-    ASSERT_NO_FATAL_FAILURE(UseBuildScenes());
-    ASSERT_TRUE(world->LoadSceneImmediate("Main"));
-    Frames(90);
+    ASSERT_NO_FATAL_FAILURE(OpenMenu(1280, 720));
     ASSERT_NE(Player::instance.get(), nullptr);
   }
   // A key pressed and let go, as the keyboard sends it to the window.
