@@ -21,8 +21,9 @@ enum DisconnectReason : uint32_t {
   kReasonDrop = 5,   // the client simulates a lost connection
   kReasonAppVersion = 6,  // the server plays another version of the game
   kReasonOverBudget = 7,  // the client sent far more than its budget
-  kReasonNotHeld = 8,     // not held: too many connections from its address, or no greeting in time
-  kReasonTooFarBehind = 9,  // the client read so slowly that too much waited for it
+  kReasonReplaced = 8,    // the player came back on another connection
+  kReasonNotHeld = 9,     // not held: too many connections from its address, or no greeting in time
+  kReasonTooFarBehind = 10,  // the client read so slowly that too much waited for it
 };
 
 // Initialises ENet the first time; false (with an error line) when it cannot.
@@ -34,6 +35,13 @@ _ENetPacket* MakePacket(uint8_t channel, const std::vector<uint8_t>& bytes);
 void SendPacket(_ENetPeer* peer, uint8_t channel, const std::vector<uint8_t>& bytes);
 // Sends one packet to many peers (ENet shares the packet).
 void SendPacketToMany(const std::vector<_ENetPeer*>& peers, uint8_t channel, const std::vector<uint8_t>& bytes);
+
+// Nothing is on its way over this link: no command waits to be sent or to be
+// acknowledged. A link left alone only while quiet has nothing that can time
+// out when it is serviced again, however long the pause.
+bool PeerQuiet(const _ENetPeer* peer);
+// Every link of the host is quiet.
+bool HostQuiet(const _ENetHost* host);
 
 // "a.b.c.d" of an ENet address (host byte order as ENet keeps it).
 std::string AddressText(uint32_t host, uint16_t port);

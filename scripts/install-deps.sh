@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git
   libasan8 libubsan1 libtsan2
-  libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core
+  libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core libx11-dev
   libgl-dev libgl1-mesa-dri libglx-mesa0 mesa-common-dev
   libglm-dev nlohmann-json3-dev libsimdjson-dev
   libcurl4-openssl-dev ca-certificates
@@ -20,6 +20,7 @@ packages=(
   clang libclang-rt-14-dev
   libcpp-httplib-dev
   xvfb xauth
+  libxtst6 libx11-6  # the window tests press the X server's own pointer (XTest)
 )
 
 if [ "$(id -u)" -eq 0 ]; then SUDO=""; else SUDO="sudo"; fi

@@ -35,6 +35,11 @@ std::string KeyName(int32_t code) {
   return name;
 }
 
+bool IsFullscreenKey(int32_t sdlKeycode, uint16_t modifiers) {
+  if (sdlKeycode == SDLK_F11) return true;
+  return (sdlKeycode == SDLK_RETURN || sdlKeycode == SDLK_KP_ENTER) && (modifiers & KMOD_ALT) != 0;
+}
+
 void EventTranslator::SetSizes(int width, int height, int windowWidth, int windowHeight) {
   width_ = std::max(width, 1);
   height_ = std::max(height, 1);
@@ -82,6 +87,9 @@ WindowEventResult EventTranslator::Translate(const SDL_Event& e, InputSink& sink
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) {
         result.resized = true;
+      } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
+                 e.window.event == SDL_WINDOWEVENT_RESTORED) {
+        result.exposed = true;
       } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
         sink.OnFocus(true);
       } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
@@ -138,6 +146,11 @@ WindowEventResult EventTranslator::Translate(const SDL_Event& e, InputSink& sink
     }
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
+      if (IsFullscreenKey(e.key.keysym.sym, e.key.keysym.mod)) {
+        result.toggleFullscreen = e.type == SDL_KEYDOWN && e.key.repeat == 0;
+        result.handled = true;
+        break;
+      }
       KeyEvent k;
       k.code = e.key.keysym.sym;
       k.key = KeyName(e.key.keysym.sym);

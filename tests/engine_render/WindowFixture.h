@@ -43,16 +43,26 @@ class InWindow : public Fixture {
   // A window of this size, on the private display when there is no other; it
   // takes the place of the one open. Call it through ASSERT_NO_FATAL_FAILURE
   // where the set-up goes on after it.
-  void OpenWindow(int width, int height) {
+  void OpenWindow(int width, int height, int msaaSamples = engine::render::WindowOptions{}.msaaSamples) {
     window.reset();
     ASSERT_TRUE(VirtualDisplay::Ensure()) << VirtualDisplay::error();
     engine::render::WindowOptions options;
     options.width = width;
     options.height = height;
     options.resizable = false;
+    options.msaaSamples = msaaSamples;
     std::string error;
     window = engine::render::GameWindow::Open(options, &error);
     ASSERT_TRUE(window) << error;
+  }
+  // The game's menu in a window of this size, past its first start (which
+  // builds the campaigns and loads the menu once more). Through
+  // ASSERT_NO_FATAL_FAILURE as OpenWindow.
+  void OpenMenu(int width, int height) {
+    ASSERT_NO_FATAL_FAILURE(OpenWindow(width, height));
+    ASSERT_NO_FATAL_FAILURE(this->UseBuildScenes());
+    ASSERT_TRUE(this->world->LoadSceneImmediate("Main"));
+    Frames(90);
   }
   // n frames as the game's window runs them: its events, then a step of 1/60 s.
   void Frames(int n) {
