@@ -537,10 +537,13 @@ void Worker::SendToMany(const std::vector<ServerConn*>& to, uint8_t channel, con
   if (to.empty()) return;
   ENetPacket* p = MakePacket(channel, bytes);
   if (!p) return;
+  // Held while it is handed out: a receiver that is disconnected on the way
+  // drops what waits for it, and this packet could be the last of that.
+  ++p->referenceCount;
   for (ServerConn* c : to) {
     if (c && c->Reachable()) Deliver(*c, channel, p);
   }
-  if (p->referenceCount == 0) enet_packet_destroy(p);
+  if (--p->referenceCount == 0) enet_packet_destroy(p);
 }
 
 void Worker::Deliver(ServerConn& c, uint8_t channel, ENetPacket* packet) {
