@@ -3,6 +3,7 @@
 #include <hiredis/hiredis.h>
 
 #include <algorithm>
+#include <chrono>
 #include <random>
 #include <sstream>
 
@@ -18,12 +19,84 @@ using engine::Log;
 namespace {
 
 constexpr const char* kPrefix = "netrelay:";
+// A command that takes longer counts as a lost connection (after start-up).
+constexpr int kCommandTimeoutMs = 1000;
+// Reconnection attempts, from the first to the longest wait between them.
+constexpr int kFirstRetryMs = 100;
+constexpr int kLongestRetryMs = 1000;
+// A name placed on another node is held for it this long, while the player
+// who asked goes there to make the room.
+constexpr int kReservationMs = 10000;
+// Rooms made this recently count for a random join although the heartbeat
+// has not brought them yet.
+constexpr int kFreshMs = 3 * ClusterDirectory::kHeartbeatMs;
+constexpr int kFreshRoomsAtMost = 64;
+// What this node sent a node counts until that node's heartbeats show it.
+constexpr uint64_t kSentCountsMs = 2 * ClusterDirectory::kHeartbeatMs;
 
-// A name is claimed when it is free or its holder is gone (atomically, in Redis).
-constexpr const char* kClaimScript =
-    "local holder = redis.call('GET', KEYS[1]) "
-    "if holder and holder ~= ARGV[1] and redis.call('EXISTS', ARGV[2] .. holder) == 1 then return 0 end "
-    "redis.call('SET', KEYS[1], ARGV[1]) return 1";
+uint64_t SteadyMs() {
+  return static_cast<uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+          .count());
+}
+
+// Where a new room goes, decided in Redis at once for every node: a name held
+// by a live node (or on its way there) is taken; one held for this node
+// becomes this node's when the worker that asks is the room's own; a free one
+// is this node's, or is held for the node the room is sent to.
+//   KEYS[1] name key; ARGV: this node, the node chosen, node key prefix,
+//   reservation ms, "1" when this worker is the room's own
+constexpr const char* kPlaceScript =
+    "local t = redis.call('TIME') local now = tonumber(t[1]) * 1000 + math.floor(tonumber(t[2]) / 1000) "
+    "local v = redis.call('GET', KEYS[1]) "
+    "if v then "
+    "  local holder, untilMs = string.match(v, '^([^@]+)@?(%d*)$') "
+    "  if holder == ARGV[1] then "
+    "    if ARGV[5] == '1' then redis.call('SET', KEYS[1], ARGV[1]) return 'here' end "
+    "    return 'mine' "
+    "  end "
+    "  if redis.call('EXISTS', ARGV[3] .. holder) == 1 and (untilMs == '' or tonumber(untilMs) > now) then "
+    "    return 'taken' "
+    "  end "
+    "end "
+    "if ARGV[2] == ARGV[1] and ARGV[5] == '1' then redis.call('SET', KEYS[1], ARGV[1]) return 'here' end "
+    "redis.call('SET', KEYS[1], ARGV[2] .. '@' .. (now + tonumber(ARGV[4]))) "
+    "return 'sent'";
+
+// The node record of a room's holder ("ID RECORD"), or "" when no live node holds it.
+constexpr const char* kLocateScript =
+    "local v = redis.call('GET', KEYS[1]) "
+    "if not v or string.find(v, '@') then return '' end "
+    "local n = redis.call('GET', ARGV[1] .. v) "
+    "if not n then return '' end "
+    "return v .. ' ' .. n";
+
+// The lobby's rooms made in the last ARGV[1] ms: holder, its node record and
+// the room's record, for each (old entries are dropped on the way).
+constexpr const char* kFreshScript =
+    "local t = redis.call('TIME') local now = tonumber(t[1]) * 1000 + math.floor(tonumber(t[2]) / 1000) "
+    "redis.call('ZREMRANGEBYSCORE', KEYS[1], '-inf', now - 60000) "
+    "local names = redis.call('ZRANGEBYSCORE', KEYS[1], now - tonumber(ARGV[1]), '+inf', 'LIMIT', 0, ARGV[3]) "
+    "local out = {} "
+    "for _, name in ipairs(names) do "
+    "  local holder = redis.call('GET', ARGV[2] .. 'name:' .. name) "
+    "  if holder and not string.find(holder, '@') then "
+    "    local node = redis.call('GET', ARGV[2] .. 'node:' .. holder) "
+    "    local room = redis.call('HGET', ARGV[2] .. 'rooms:' .. holder, name) "
+    "    if node and room then out[#out + 1] = holder out[#out + 1] = node out[#out + 1] = room end "
+    "  end "
+    "end "
+    "return out";
+
+// A new room of the lobby, at Redis's time.
+constexpr const char* kRecentScript =
+    "local t = redis.call('TIME') "
+    "redis.call('ZADD', KEYS[1], tonumber(t[1]) * 1000 + math.floor(tonumber(t[2]) / 1000), ARGV[1]) "
+    "return 1";
+
+// A name this node held is free again (unless another holds it by now).
+constexpr const char* kReleaseScript =
+    "if redis.call('GET', KEYS[1]) == ARGV[1] then redis.call('DEL', KEYS[1]) end return 1";
 
 std::string Encode(const DirectoryRoom& r) {
   Writer w;
@@ -67,50 +140,103 @@ bool ClusterDirectory::ParseNode(const std::string& id, const std::string& recor
     int port = std::atoi(p.c_str());
     if (port > 0 && port <= 65535) node.ports.push_back(port);
   }
+  if (!(in >> node.capacity)) node.capacity = static_cast<int>(node.ports.size()) * 4095;  // a node that does not say
   return !node.host.empty() && !node.ports.empty();
 }
 
-// One connection to the Redis server, for any thread (one command at a time).
+// The connection to the Redis server: the directory's thread's alone once it
+// runs. Made again after a loss, with a growing wait between attempts.
 struct ClusterDirectory::Redis {
-  std::mutex mutex;
   redisContext* c = nullptr;
+  std::string host;
+  int port = 0;
   std::string address;
-  int loggedErrors = 0;
+  uint64_t retryAtMs = 0;
+  int retryMs = kFirstRetryMs;
+  bool lost = false;   // the connection went (said once an outage)
+  bool fresh = false;  // made, and the node not yet published on it
 
-  ~Redis() {
+  ~Redis() { Drop(); }
+  void Drop() {
     if (c) redisFree(c);
+    c = nullptr;
   }
-  // A reply, or null (with a line, the first few times) when the server cannot be reached.
+  bool Open(int timeoutMs, std::string& why) {
+    Drop();
+    timeval tv{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+    c = redisConnectWithTimeout(host.c_str(), port, tv);
+    if (!c || c->err) {
+      why = c ? c->errstr : "out of memory";
+      Drop();
+      return false;
+    }
+    timeval commands{kCommandTimeoutMs / 1000, (kCommandTimeoutMs % 1000) * 1000};
+    redisSetTimeout(c, commands);  // no command waits longer either
+    auto* pong = static_cast<redisReply*>(redisCommand(c, "PING"));
+    bool ok = pong && pong->type == REDIS_REPLY_STATUS && std::string(pong->str, pong->len) == "PONG";
+    if (!ok) why = pong ? "it does not answer a ping with PONG" : std::string(c->errstr);
+    if (pong) freeReplyObject(pong);
+    if (!ok) {
+      Drop();
+      return false;
+    }
+    fresh = true;
+    return true;
+  }
+  // Connected, or connected again when it is time to try.
+  bool Ready() {
+    if (c) return true;
+    uint64_t now = SteadyMs();
+    if (now < retryAtMs) return false;
+    std::string why;
+    if (Open(kCommandTimeoutMs, why)) {
+      if (lost) Log::Info("NetRelay server: the directory at " + address + " answers again");
+      lost = false;
+      retryMs = kFirstRetryMs;
+      return true;
+    }
+    retryAtMs = now + static_cast<uint64_t>(retryMs);
+    retryMs = std::min(2 * retryMs, kLongestRetryMs);
+    return false;
+  }
+  void Lose(const char* why) {
+    if (!lost) {
+      Log::Error(Cat("NetRelay server: the directory at ", address, " does not answer (", why,
+                     "); this node goes on with what it knows and connects again"));
+    }
+    lost = true;
+    Drop();
+    retryAtMs = SteadyMs() + static_cast<uint64_t>(retryMs);
+  }
+  // A reply, or null when the server cannot be reached (the connection is then made again later).
   redisReply* Command(const std::vector<std::string>& args) {
-    if (!c || c->err) return nullptr;
+    if (!Ready()) return nullptr;
     std::vector<const char*> argv;
     std::vector<size_t> lens;
     for (auto& a : args) {
       argv.push_back(a.data());
       lens.push_back(a.size());
     }
-    auto* reply = static_cast<redisReply*>(
-        redisCommandArgv(c, static_cast<int>(args.size()), argv.data(), lens.data()));
-    if (!reply && loggedErrors++ < 5) {
-      Log::Error(Cat("NetRelay server: the directory at ", address, " does not answer: ", c->errstr));
-    }
+    auto* reply = static_cast<redisReply*>(redisCommandArgv(c, static_cast<int>(args.size()), argv.data(), lens.data()));
+    if (!reply) Lose(c->errstr);
     return reply;
   }
-  // The reply's text, integer or array of texts.
+  // The reply's text or integer; none when unreachable or an error.
   std::optional<std::string> Text(const std::vector<std::string>& args) {
-    std::lock_guard lock(mutex);
     redisReply* r = Command(args);
     if (!r) return std::nullopt;
     std::optional<std::string> out;
     if (r->type == REDIS_REPLY_STRING || r->type == REDIS_REPLY_STATUS) out = std::string(r->str, r->len);
     if (r->type == REDIS_REPLY_INTEGER) out = std::to_string(r->integer);
+    if (r->type == REDIS_REPLY_NIL) out = std::string();
     freeReplyObject(r);
     return out;
   }
-  std::vector<std::string> List(const std::vector<std::string>& args) {
-    std::lock_guard lock(mutex);
+  // An array of texts (empty when unreachable); reached says whether it was.
+  std::vector<std::string> List(const std::vector<std::string>& args, bool* reached = nullptr) {
     std::vector<std::string> out;
     redisReply* r = Command(args);
+    if (reached) *reached = r != nullptr;
     if (!r) return out;
     if (r->type == REDIS_REPLY_ARRAY) {
       for (size_t i = 0; i < r->elements; ++i) {
@@ -121,10 +247,37 @@ struct ClusterDirectory::Redis {
     freeReplyObject(r);
     return out;
   }
+  // Many commands in one round trip; false when the server could not be reached.
+  bool Many(const std::vector<std::vector<std::string>>& commands, std::vector<std::string>* texts = nullptr) {
+    if (commands.empty()) return true;
+    if (!Ready()) return false;
+    for (auto& args : commands) {
+      std::vector<const char*> argv;
+      std::vector<size_t> lens;
+      for (auto& a : args) {
+        argv.push_back(a.data());
+        lens.push_back(a.size());
+      }
+      redisAppendCommandArgv(c, static_cast<int>(args.size()), argv.data(), lens.data());
+    }
+    for (size_t i = 0; i < commands.size(); ++i) {
+      void* reply = nullptr;
+      if (redisGetReply(c, &reply) != REDIS_OK || !reply) {
+        Lose(c->errstr);
+        return false;
+      }
+      auto* r = static_cast<redisReply*>(reply);
+      if (texts) texts->push_back(r->type == REDIS_REPLY_STRING || r->type == REDIS_REPLY_STATUS
+                                      ? std::string(r->str, r->len)
+                                      : std::string());
+      freeReplyObject(r);
+    }
+    return true;
+  }
 };
 
-ClusterDirectory::ClusterDirectory(int workers, std::string publicHost)
-    : Directory(workers), publicHost_(std::move(publicHost)), redis_(std::make_unique<Redis>()) {
+ClusterDirectory::ClusterDirectory(int workers, std::string publicHost, int capacity)
+    : Directory(workers), publicHost_(std::move(publicHost)), capacity_(capacity), redis_(std::make_unique<Redis>()) {
   std::random_device rd;
   std::ostringstream id;
   id << std::hex << rd() << rd();
@@ -132,10 +285,9 @@ ClusterDirectory::ClusterDirectory(int workers, std::string publicHost)
 }
 
 ClusterDirectory::~ClusterDirectory() {
-  stop_ = true;
-  if (heartbeat_.joinable()) heartbeat_.join();
+  Close();
   // Leave at once rather than when the node's record runs out.
-  redis_->Text({"DEL", Key("node:", nodeId_), Key("rooms:", nodeId_), Key("lobbies:", nodeId_)});
+  if (redis_->c) redis_->Text({"DEL", Key("node:", nodeId_), Key("rooms:", nodeId_), Key("lobbies:", nodeId_)});
 }
 
 std::string ClusterDirectory::Key(const std::string& kind, const std::string& id) const {
@@ -155,40 +307,110 @@ bool ClusterDirectory::Connect(const std::string& address, int timeoutMs, std::s
     }
     port = static_cast<int>(p);
   }
-  timeval tv{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+  redis_->host = host;
+  redis_->port = port;
   redis_->address = host + ":" + std::to_string(port);
-  redis_->c = redisConnectWithTimeout(host.c_str(), port, tv);
-  if (!redis_->c || redis_->c->err) {
-    why = redis_->c ? redis_->c->errstr : "out of memory";
-    return false;
-  }
-  redisSetTimeout(redis_->c, tv);  // no command waits longer either
-  auto pong = redis_->Text({"PING"});
-  if (!pong || *pong != "PONG") {
-    why = pong ? "it answers '" + *pong + "' to a ping" : std::string(redis_->c->errstr);
-    return false;
-  }
-  return true;
+  return redis_->Open(timeoutMs, why);
 }
 
 void ClusterDirectory::Join() {
-  Heartbeat();
-  heartbeat_ = std::thread([this] {
-    while (!stop_) {
-      for (int waited = 0; waited < kHeartbeatMs && !stop_; waited += 50) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      }
-      if (!stop_) Heartbeat();
+  thread_ = std::thread([this] { Run(); });
+}
+
+void ClusterDirectory::Close() {
+  {
+    std::lock_guard lock(jobMutex_);
+    stop_ = true;
+  }
+  jobWake_.notify_all();
+  if (thread_.joinable()) thread_.join();
+}
+
+void ClusterDirectory::Ask(std::function<void()> job) {
+  {
+    std::lock_guard lock(jobMutex_);
+    if (stop_) return;
+    jobs_.push_back(std::move(job));
+  }
+  jobWake_.notify_one();
+}
+
+void ClusterDirectory::Run() {
+  uint64_t nextBeat = 0;
+  for (;;) {
+    std::deque<std::function<void()>> jobs;
+    {
+      std::unique_lock lock(jobMutex_);
+      uint64_t now = SteadyMs();
+      auto wait = std::chrono::milliseconds(nextBeat > now ? nextBeat - now : 0);
+      jobWake_.wait_for(lock, wait, [&] { return stop_ || !jobs_.empty(); });
+      if (stop_) return;
+      jobs.swap(jobs_);
     }
-  });
+    // A new connection (the first, or one made again) is told everything first.
+    if (redis_->Ready() && redis_->fresh) Publish();
+    for (auto& job : jobs) job();
+    if (SteadyMs() >= nextBeat) {
+      Heartbeat();
+      nextBeat = SteadyMs() + kHeartbeatMs;
+    }
+  }
+}
+
+// ---------------------------------------------------------------- publishing
+
+void ClusterDirectory::Publish() {
+  std::vector<DirectoryRoom> mine;
+  std::vector<std::string> released;
+  int load = 0;
+  {
+    std::lock_guard lock(mutex_);
+    for (auto& [name, room] : rooms_) mine.push_back(room);
+    released.assign(releasedRooms_.begin(), releasedRooms_.end());
+    changedRooms_.clear();
+    load = LoadLocked();
+  }
+  std::vector<std::vector<std::string>> commands;
+  // The node first: its names are claimed as a live node's.
+  commands.push_back({"SET", Key("node:", nodeId_), NodeRecord(load), "PX", std::to_string(kNodeTtlMs)});
+  commands.push_back({"SADD", Key("nodes"), nodeId_});
+  for (auto& name : released) commands.push_back({"EVAL", kReleaseScript, "1", Key("name:", name), nodeId_});
+  commands.push_back({"DEL", Key("rooms:", nodeId_)});
+  for (const DirectoryRoom& room : mine) {
+    commands.push_back({"EVAL", kPlaceScript, "1", Key("name:", room.name), nodeId_, nodeId_, Key("node:"),
+                        std::to_string(kReservationMs), "1"});
+    commands.push_back({"HSET", Key("rooms:", nodeId_), room.name, Encode(room)});
+  }
+  std::vector<std::string> answers;
+  if (!redis_->Many(commands, &answers)) return;  // again on the next connection
+  redis_->fresh = false;
+  {
+    std::lock_guard lock(mutex_);
+    for (auto& name : released) releasedRooms_.erase(name);
+  }
+  for (size_t i = 0; i < mine.size(); ++i) {
+    if (answers[2 + released.size() + 1 + 2 * i] == "taken") {
+      Log::Error("NetRelay server: room '" + mine[i].name + "' of this node is claimed by another node as well");
+    }
+  }
+  Heartbeat();  // the node's record, its lobbies and the others', at once
+  Log::Info(Cat("NetRelay server: node ", nodeId_, " registered with the directory at ", redis_->address, " and its ",
+                static_cast<int>(mine.size()), " rooms published"));
+}
+
+void ClusterDirectory::PushNewRoom(const DirectoryRoom& room) {
+  DirectoryRoom shown = room;
+  shown.active = shown.players = std::max(1, room.players);  // its maker is on the way in
+  redis_->Many({{"HSET", Key("rooms:", nodeId_), room.name, Encode(shown)},
+                {"EVAL", kRecentScript, "1", Key("recent:", room.lobby), room.name}});
 }
 
 // ---------------------------------------------------------------- the heartbeat
 
 void ClusterDirectory::Heartbeat() {
+  if (!redis_->Ready()) return;
   // What this node pushes: its record with its load, its changed rooms, its lobbies.
   std::vector<std::pair<std::string, std::string>> changed;
-  std::vector<std::string> released;
   std::vector<std::pair<std::string, std::string>> lobbies;
   std::vector<std::string> unplacedLobbies;  // not yet in the cluster's order, as of the last pull
   int load = 0;
@@ -199,23 +421,33 @@ void ClusterDirectory::Heartbeat() {
       if (it != rooms_.end()) changed.emplace_back(name, Encode(it->second));
     }
     changedRooms_.clear();
-    released.assign(releasedRooms_.begin(), releasedRooms_.end());
-    releasedRooms_.clear();
     for (auto& [name, lobby] : lobbies_) {
       lobbies.emplace_back(name, Cat(lobby.members, " ", lobby.roomPlayers, " ", static_cast<int>(lobby.rooms.size())));
       if (!lobbyOrder_.count(name)) unplacedLobbies.push_back(name);
     }
     load = LoadLocked();
   }
-  std::string ports;
-  for (int p : workerPorts) ports += (ports.empty() ? "" : ",") + std::to_string(p);
   std::string ttl = std::to_string(kNodeTtlMs);
-  redis_->Text({"SET", Key("node:", nodeId_), Cat(publicHost_, " ", ports, " ", load), "PX", ttl});
-  redis_->Text({"SADD", Key("nodes"), nodeId_});
-  for (auto& [name, bytes] : changed) redis_->Text({"HSET", Key("rooms:", nodeId_), name, bytes});
-  for (auto& name : released) redis_->Text({"HDEL", Key("rooms:", nodeId_), name});
-  redis_->Text({"DEL", Key("lobbies:", nodeId_)});
-  for (auto& [name, counts] : lobbies) redis_->Text({"HSET", Key("lobbies:", nodeId_), name, counts});
+  // The record's last value says whether Redis still knew this node.
+  auto before = redis_->Text({"SET", Key("node:", nodeId_), NodeRecord(load), "PX", ttl, "GET"});
+  if (!before) return;
+  if (before->empty()) {
+    Log::Warning("NetRelay server: the directory had lost this node's record; its rooms are published again");
+    Publish();
+    return;
+  }
+  std::vector<std::vector<std::string>> pushes;
+  pushes.push_back({"SADD", Key("nodes"), nodeId_});
+  for (auto& [name, bytes] : changed) pushes.push_back({"HSET", Key("rooms:", nodeId_), name, bytes});
+  pushes.push_back({"DEL", Key("lobbies:", nodeId_)});
+  for (auto& [name, counts] : lobbies) pushes.push_back({"HSET", Key("lobbies:", nodeId_), name, counts});
+  pushes.push_back({"PEXPIRE", Key("rooms:", nodeId_), ttl});
+  pushes.push_back({"PEXPIRE", Key("lobbies:", nodeId_), ttl});
+  if (!redis_->Many(pushes)) return;
+  {
+    std::lock_guard lock(mutex_);
+    publishedLoad_ = load;
+  }
   // A lobby new to the cluster gets the next place in its order (once: another
   // node may have given it one meanwhile).
   for (auto& name : unplacedLobbies) {
@@ -223,17 +455,17 @@ void ClusterDirectory::Heartbeat() {
     auto order = redis_->Text({"INCR", Key("lobby-order-next")});
     if (order) redis_->Text({"HSETNX", Key("lobby-order"), name, *order});
   }
-  redis_->Text({"PEXPIRE", Key("rooms:", nodeId_), ttl});
-  redis_->Text({"PEXPIRE", Key("lobbies:", nodeId_), ttl});
 
   // What it pulls: the other live nodes, their rooms and lobbies.
   std::map<std::string, Node> others;
   std::vector<DirectoryRoom> rooms;
   std::map<std::string, std::pair<uint64_t, LobbyStatistics>> remoteLobbies;
-  for (const std::string& id : redis_->List({"SMEMBERS", Key("nodes")})) {
+  bool reached = false;
+  for (const std::string& id : redis_->List({"SMEMBERS", Key("nodes")}, &reached)) {
     if (id == nodeId_) continue;
     auto record = redis_->Text({"GET", Key("node:", id)});
-    if (!record) {
+    if (!record) return;
+    if (record->empty()) {
       redis_->Text({"SREM", Key("nodes"), id});  // gone: its record ran out
       continue;
     }
@@ -257,6 +489,7 @@ void ClusterDirectory::Heartbeat() {
     }
     others[id] = std::move(node);
   }
+  if (!reached || !redis_->c) return;  // keep what it knew
   std::map<std::string, uint64_t> order;
   auto orderFields = redis_->List({"HGETALL", Key("lobby-order")});
   for (size_t i = 1; i < orderFields.size(); i += 2) order[orderFields[i - 1]] = std::stoull("0" + orderFields[i]);
@@ -271,7 +504,11 @@ void ClusterDirectory::Heartbeat() {
   others_ = std::move(others);
   remoteRooms_ = std::move(rooms);
   remoteByLobby_.clear();
-  for (const DirectoryRoom& r : remoteRooms_) remoteByLobby_[r.lobby].push_back(&r);
+  remoteByName_.clear();
+  for (const DirectoryRoom& r : remoteRooms_) {
+    remoteByLobby_[r.lobby].push_back(&r);
+    remoteByName_[r.name] = &r;
+  }
   remoteLobbies_ = std::move(remoteLobbies);
   lobbyOrder_ = std::move(order);
   for (auto& [name, lobby] : lobbies_) {
@@ -280,9 +517,16 @@ void ClusterDirectory::Heartbeat() {
   ++statsVersion_;
 }
 
+std::string ClusterDirectory::NodeRecord(int load) const {
+  std::string ports;
+  for (int p : workerPorts) ports += (ports.empty() ? "" : ",") + std::to_string(p);
+  return Cat(publicHost_, " ", ports, " ", load, " ", capacity_);
+}
+
 int ClusterDirectory::LoadLocked() const {
   int load = 0;
-  for (auto& [name, lobby] : lobbies_) load += lobby.members + lobby.roomPlayers;
+  for (auto& [name, lobby] : lobbies_) load += lobby.members;
+  for (auto& [name, room] : rooms_) load += std::max(room.maxPlayers, room.players);
   return load;
 }
 
@@ -296,19 +540,127 @@ RoomPlace ClusterDirectory::PlaceOn(const Node& node, const std::string& room) c
 
 // ---------------------------------------------------------------- rooms
 
-Directory::Claim ClusterDirectory::ClaimRoom(DirectoryRoom& room, const ServerLimits& limits) {
-  if (Directory::NameInUse(room.name)) return Claim::Taken;
-  auto claimed = redis_->Text({"EVAL", kClaimScript, "1", Key("name:", room.name), nodeId_, Key("node:")});
-  if (!claimed) return Claim::Unavailable;
-  if (*claimed != "1") return Claim::Taken;
-  Claim c = Directory::ClaimRoom(room, limits);
-  if (c != Claim::Ok) {
-    redis_->Text({"DEL", Key("name:", room.name)});
-    return c;
+std::string ClusterDirectory::ChooseNodeLocked(int places, uint64_t nowMs) {
+  sent_.erase(std::remove_if(sent_.begin(), sent_.end(), [&](const Sent& s) { return nowMs - s.atMs > kSentCountsMs; }),
+              sent_.end());
+  auto freeOf = [&](const std::string& id, int capacity, int load) {
+    int f = capacity - load;
+    for (const Sent& s : sent_) {
+      if (s.node == id) f -= s.places;
+    }
+    return f;
+  };
+  const int mine = freeOf(nodeId_, capacity_, publishedLoad_);
+  std::string best = nodeId_;
+  int bestFree = mine;
+  for (auto& [id, node] : others_) {
+    int f = freeOf(id, node.capacity, node.load);
+    if (f > bestFree) {
+      best = id;
+      bestFree = f;
+    }
   }
-  std::lock_guard lock(mutex_);
-  changedRooms_.insert(room.name);
-  return c;
+  // Another node only when this one is full, or when the other is freer by
+  // more than a few rooms' worth: every redirect costs the player a connection.
+  const int clearly = std::max(4 * places, capacity_ / 20);
+  if (best != nodeId_ && mine >= places && bestFree - mine <= clearly) best = nodeId_;
+  sent_.push_back({nowMs, best, places});
+  return best;
+}
+
+void ClusterDirectory::PlaceRoom(DirectoryRoom room, int worker, const ServerLimits& limits, Mailbox& reply,
+                                 std::function<void(const Placement&)> done) {
+  Placement early;
+  if (Directory::NameInUse(room.name)) early.outcome = Placement::Outcome::Taken;
+  if (static_cast<int>(RoomCount()) >= limits.maxRooms) early.outcome = Placement::Outcome::TooMany;
+  if (early.outcome != Placement::Outcome::Unavailable) {
+    done(early);
+    return;
+  }
+  Ask([this, room = std::move(room), worker, limits, &reply, done = std::move(done)]() mutable {
+    std::string target;
+    {
+      std::lock_guard lock(mutex_);
+      target = ChooseNodeLocked(room.maxPlayers, SteadyMs());
+    }
+    const bool roomsOwnWorker = WorkerFor(room.name) == worker;
+    auto answer = redis_->Text({"EVAL", kPlaceScript, "1", Key("name:", room.name), nodeId_, target, Key("node:"),
+                                std::to_string(kReservationMs), roomsOwnWorker ? "1" : "0"});
+    Placement p;
+    if (!answer || answer->empty()) {
+      p.outcome = Placement::Outcome::Unavailable;
+    } else if (*answer == "taken") {
+      p.outcome = Placement::Outcome::Taken;
+    } else if (*answer == "here") {
+      switch (Directory::ClaimRoom(room, limits)) {
+        case Claim::Ok:
+          p.outcome = Placement::Outcome::Here;
+          p.order = room.order;
+          break;
+        case Claim::Taken: p.outcome = Placement::Outcome::Taken; break;  // by another worker of this node
+        case Claim::TooMany:
+          p.outcome = Placement::Outcome::TooMany;
+          redis_->Text({"EVAL", kReleaseScript, "1", Key("name:", room.name), nodeId_});
+          break;
+      }
+    } else if (*answer == "mine" || target == nodeId_) {
+      p.outcome = Placement::Outcome::Elsewhere;  // the room's own worker of this node
+      p.place.worker = WorkerFor(room.name);
+    } else {
+      std::lock_guard lock(mutex_);
+      auto node = others_.find(target);
+      if (node == others_.end()) {
+        p.outcome = Placement::Outcome::Unavailable;
+      } else {
+        p.outcome = Placement::Outcome::Elsewhere;
+        p.place = PlaceOn(node->second, room.name);
+      }
+    }
+    reply.Post([done = std::move(done), p] { done(p); });
+    if (p.outcome == Placement::Outcome::Here) PushNewRoom(room);
+  });
+}
+
+void ClusterDirectory::Locate(const std::string& name, Mailbox& reply, std::function<void(const Location&)> done) {
+  Ask([this, name, &reply, done = std::move(done)]() mutable {
+    Location where;
+    auto answer = redis_->Text({"EVAL", kLocateScript, "1", Key("name:", name), Key("node:")});
+    if (!answer) {
+      // Redis does not answer: where the last heartbeat saw it.
+      std::lock_guard lock(mutex_);
+      auto known = remoteByName_.find(name);
+      if (known != remoteByName_.end()) {
+        where.place = known->second->place;
+      } else {
+        where.reachable = false;
+      }
+    } else if (!answer->empty()) {
+      size_t space = answer->find(' ');
+      Node node;
+      std::string id = answer->substr(0, space);
+      if (id != nodeId_ && space != std::string::npos && ParseNode(id, answer->substr(space + 1), node)) {
+        where.place = PlaceOn(node, name);
+      }
+    }
+    reply.Post([done = std::move(done), where] { done(where); });
+  });
+}
+
+void ClusterDirectory::FreshRooms(const std::string& lobby, Mailbox& reply,
+                                  std::function<void(std::vector<DirectoryRoom>)> done) {
+  Ask([this, lobby, &reply, done = std::move(done)]() mutable {
+    std::vector<DirectoryRoom> fresh;
+    auto fields = redis_->List({"EVAL", kFreshScript, "1", Key("recent:", lobby), std::to_string(kFreshMs), kPrefix,
+                                std::to_string(kFreshRoomsAtMost)});
+    for (size_t i = 2; i < fields.size(); i += 3) {
+      Node node;
+      DirectoryRoom r;
+      if (fields[i - 2] == nodeId_ || !ParseNode(fields[i - 2], fields[i - 1], node) || !Decode(fields[i], r)) continue;
+      r.place = PlaceOn(node, r.name);
+      fresh.push_back(std::move(r));
+    }
+    reply.Post([done = std::move(done), fresh = std::move(fresh)]() mutable { done(std::move(fresh)); });
+  });
 }
 
 void ClusterDirectory::UpdateRoom(const DirectoryRoom& room) {
@@ -324,49 +676,34 @@ void ClusterDirectory::UpdateCounts(const std::string& name, int active, int pla
 }
 
 void ClusterDirectory::ReleaseRoom(const std::string& name) {
+  std::string lobby;
+  if (auto room = Directory::FindRoom(name)) lobby = room->lobby;
   Directory::ReleaseRoom(name);
-  redis_->Text({"DEL", Key("name:", name)});
-  std::lock_guard lock(mutex_);
-  changedRooms_.erase(name);
-  releasedRooms_.insert(name);
-}
-
-std::optional<DirectoryRoom> ClusterDirectory::FindRoom(const std::string& name) {
-  if (auto here = Directory::FindRoom(name)) return here;
-  auto holder = redis_->Text({"GET", Key("name:", name)});
-  if (!holder || *holder == nodeId_) return std::nullopt;
-  // Its holder must be alive: a dead node's rooms are gone.
-  auto record = redis_->Text({"GET", Key("node:", *holder)});
-  Node node;
-  if (!record || !ParseNode(*holder, *record, node)) return std::nullopt;
-  DirectoryRoom r;
-  r.name = name;
-  std::lock_guard lock(mutex_);
-  for (auto& known : remoteRooms_) {
-    if (known.name == name) r = known;
+  {
+    std::lock_guard lock(mutex_);
+    changedRooms_.erase(name);
   }
-  r.place = PlaceOn(node, name);
-  return r;
+  Ask([this, name, lobby] {
+    bool done = redis_->Many({{"EVAL", kReleaseScript, "1", Key("name:", name), nodeId_},
+                              {"HDEL", Key("rooms:", nodeId_), name},
+                              {"ZREM", Key("recent:", lobby), name}});
+    std::lock_guard lock(mutex_);
+    // Freed on the next connection when not now.
+    if (done) {
+      releasedRooms_.erase(name);
+    } else {
+      releasedRooms_.insert(name);
+    }
+  });
 }
-
-bool ClusterDirectory::NameInUse(const std::string& name) { return FindRoom(name).has_value(); }
 
 const std::vector<const DirectoryRoom*>* ClusterDirectory::RemoteRoomsLocked(const std::string& lobby) const {
   auto it = remoteByLobby_.find(lobby);  // of live nodes only, as of the last heartbeat
   return it == remoteByLobby_.end() ? nullptr : &it->second;
 }
 
-RoomPlace ClusterDirectory::PlaceForNewRoom(const std::string& name) {
-  RoomPlace here = Directory::PlaceForNewRoom(name);
-  std::lock_guard lock(mutex_);
-  int mine = LoadLocked();
-  const Node* lightest = nullptr;
-  for (auto& [id, node] : others_) {
-    if (!lightest || node.load < lightest->load) lightest = &node;
-  }
-  // Only when clearly lighter, so that two nodes never send a room back and forth.
-  if (lightest && lightest->load * 5 / 4 + 20 < mine) return PlaceOn(*lightest, name);
-  return here;
+bool ClusterDirectory::KnownLocked(const std::string& name) const {
+  return Directory::KnownLocked(name) || remoteByName_.count(name) > 0;
 }
 
 std::vector<LobbyStatistics> ClusterDirectory::Stats() {

@@ -144,16 +144,22 @@ std::shared_ptr<const std::vector<uint8_t>> Directory::RoomListMessage(const std
 }
 
 std::optional<Directory::Choice> Directory::ChooseRoom(const std::string& lobby, const RandomJoin& ask,
-                                                        std::mt19937_64& rng) {
+                                                        std::mt19937_64& rng, const std::vector<DirectoryRoom>& fresh) {
   std::lock_guard lock(mutex_);
   const DirectoryRoom* chosen = nullptr;
   size_t fits = 0;
-  EachRoomLocked(lobby, [&](const DirectoryRoom& room) {
+  auto consider = [&](const DirectoryRoom& room) {
     if (!ask.Fits(room)) return true;
     // Any of them alike: each fitting room replaces the choice with a chance of one in its count.
     if (++fits == 1 || std::uniform_int_distribution<size_t>(1, fits)(rng) == 1) chosen = &room;
     return ask.matching == MatchingMode::Random;  // else the oldest
-  });
+  };
+  bool goOn = true;
+  EachRoomLocked(lobby, [&](const DirectoryRoom& room) { return goOn = consider(room); });
+  // The fresh rooms are the newest; those the last heartbeat brought are looked at already.
+  for (size_t i = 0; goOn && i < fresh.size(); ++i) {
+    if (!KnownLocked(fresh[i].name)) goOn = consider(fresh[i]);
+  }
   if (!chosen) return std::nullopt;
   return Choice{chosen->name, chosen->place};
 }
@@ -164,7 +170,32 @@ int WorkerOfRoom(const std::string& name, size_t workers) {
 
 int Directory::WorkerFor(const std::string& name) const { return WorkerOfRoom(name, static_cast<size_t>(workers_)); }
 
-RoomPlace Directory::PlaceForNewRoom(const std::string& name) { return RoomPlace{WorkerFor(name), "", 0}; }
+void Directory::PlaceRoom(DirectoryRoom room, int worker, const ServerLimits& limits, Mailbox&,
+                          std::function<void(const Placement&)> done) {
+  Placement p;
+  p.place.worker = WorkerFor(room.name);
+  if (p.place.worker != worker) {
+    p.outcome = Placement::Outcome::Elsewhere;
+  } else {
+    switch (ClaimRoom(room, limits)) {
+      case Claim::Ok: p.outcome = Placement::Outcome::Here; break;
+      case Claim::Taken: p.outcome = Placement::Outcome::Taken; break;
+      case Claim::TooMany: p.outcome = Placement::Outcome::TooMany; break;
+    }
+    p.order = room.order;
+  }
+  done(p);
+}
+
+void Directory::Locate(const std::string& name, Mailbox&, std::function<void(const Location&)> done) {
+  Location where;
+  if (auto room = FindRoom(name)) where.place = room->place;
+  done(where);
+}
+
+void Directory::FreshRooms(const std::string&, Mailbox&, std::function<void(std::vector<DirectoryRoom>)> done) {
+  done({});
+}
 
 size_t Directory::RoomCount() {
   std::lock_guard lock(mutex_);
@@ -231,6 +262,11 @@ void Directory::AddLobbyMembers(const std::string& name, int delta) {
   it->second.members += delta;
   ++statsVersion_;
   if (delta < 0) ForgetLobbyIfUnusedLocked(name);
+}
+
+void Directory::ForgetLobbyIfUnused(const std::string& name) {
+  std::lock_guard lock(mutex_);
+  ForgetLobbyIfUnusedLocked(name);
 }
 
 int Directory::LobbiesMadeBy(uint64_t maker) {

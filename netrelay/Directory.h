@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -65,21 +66,57 @@ struct RandomJoin {
   bool Fits(const DirectoryRoom& room) const;
 };
 
+// Where the directory's answers to a worker go: they are handled in that
+// worker's own frame. A directory that must ask another server answers later,
+// from a thread of its own, so that no worker waits on it; a node alone
+// answers at once.
+class Mailbox {
+ public:
+  virtual ~Mailbox() = default;
+  virtual void Post(std::function<void()> answer) = 0;
+};
+
+// Where a new room goes.
+struct Placement {
+  enum class Outcome { Here, Elsewhere, Taken, TooMany, Unavailable };
+  Outcome outcome = Outcome::Unavailable;
+  RoomPlace place;     // Elsewhere: the worker or node it goes to, its name held for it there
+  uint64_t order = 0;  // Here: the room is in the directory, in this place of the creation order
+};
+
+// Where a room of that name is.
+struct Location {
+  bool reachable = true;          // false: the directory could not be asked, and nothing is known
+  std::optional<RoomPlace> place;  // none: no such room
+};
+
 class Directory {
  public:
   explicit Directory(int workers);
   virtual ~Directory() = default;
+  // Ends whatever it does in threads of its own: no answer comes after it.
+  virtual void Close() {}
 
   // ---- rooms
-  enum class Claim { Ok, Taken, TooMany, Unavailable };
-  // Takes the name for a new room (its order is filled in).
-  virtual Claim ClaimRoom(DirectoryRoom& room, const ServerLimits& limits);
+  enum class Claim { Ok, Taken, TooMany };
+  // Takes the name for a new room of this node (its order is filled in).
+  Claim ClaimRoom(DirectoryRoom& room, const ServerLimits& limits);
+  // A new room that the worker `worker` was asked for: placed, and when it
+  // stays there, claimed (answered through `reply`).
+  virtual void PlaceRoom(DirectoryRoom room, int worker, const ServerLimits& limits, Mailbox& reply,
+                         std::function<void(const Placement&)> done);
+  // The place of a room that is not on the asking worker.
+  virtual void Locate(const std::string& name, Mailbox& reply, std::function<void(const Location&)> done);
+  // Rooms of the lobby that other nodes made too lately for their last
+  // heartbeat, so that players who enter together meet (none for a node alone).
+  virtual void FreshRooms(const std::string& lobby, Mailbox& reply,
+                          std::function<void(std::vector<DirectoryRoom>)> done);
   // Everything of the room but its order (a change of its properties or flags).
   virtual void UpdateRoom(const DirectoryRoom& room);
   // Its players come or go.
   virtual void UpdateCounts(const std::string& name, int active, int players);
   virtual void ReleaseRoom(const std::string& name);
-  virtual std::optional<DirectoryRoom> FindRoom(const std::string& name);
+  std::optional<DirectoryRoom> FindRoom(const std::string& name);  // of this node
   // The answer to a lobby's room list: its oldest rooms that show, ready made
   // and made again only when the lobby has changed since, so that an answer
   // costs the same however large the rooms' properties are.
@@ -90,12 +127,12 @@ class Directory {
     std::string name;
     RoomPlace place;
   };
-  std::optional<Choice> ChooseRoom(const std::string& lobby, const RandomJoin& ask, std::mt19937_64& rng);
+  // `fresh` are other nodes' rooms too new for the last heartbeat.
+  std::optional<Choice> ChooseRoom(const std::string& lobby, const RandomJoin& ask, std::mt19937_64& rng,
+                                   const std::vector<DirectoryRoom>& fresh = {});
   // The worker of this node that hosts a room of this name.
   int WorkerFor(const std::string& name) const;
-  // Where a new room should go: this node, unless another is clearly less loaded.
-  virtual RoomPlace PlaceForNewRoom(const std::string& name);
-  virtual bool NameInUse(const std::string& name);
+  bool NameInUse(const std::string& name);  // on this node
 
   // ---- lobbies (the default lobby "" always exists)
   // The lobby, brought into being for the client `maker` (at `address`) when
@@ -104,6 +141,7 @@ class Directory {
   bool EnsureLobby(const std::string& name, uint64_t maker, uint32_t address, const ServerLimits& limits,
                    std::string& why);
   void AddLobbyMembers(const std::string& name, int delta);
+  void ForgetLobbyIfUnused(const std::string& name);
   virtual std::vector<LobbyStatistics> Stats();
   uint64_t statsVersion() const { return statsVersion_.load(); }
   uint64_t ListVersion(const std::string& lobby);
@@ -132,6 +170,8 @@ class Directory {
   Lobby& LobbyLocked(const std::string& name);
   // Other nodes' rooms of a lobby in creation order (none for a node alone).
   virtual const std::vector<const DirectoryRoom*>* RemoteRoomsLocked(const std::string&) const { return nullptr; }
+  // A room of this node, or one of another that its last heartbeat brought.
+  virtual bool KnownLocked(const std::string& name) const { return rooms_.count(name) > 0; }
   // Every room of the lobby, this node's and others', in creation order,
   // until visit returns false.
   template <class Visit>

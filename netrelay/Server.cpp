@@ -1,6 +1,9 @@
 #include "netrelay/Server.h"
 
 #include <enet/protocol.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -79,7 +82,8 @@ bool Server::Start(const ServerOptions& options) {
   } else {
     std::string publicHost = s.options.publicHost;
     if (publicHost.empty()) publicHost = s.options.host == "0.0.0.0" ? "127.0.0.1" : s.options.host;
-    auto c = std::make_unique<ClusterDirectory>(s.options.workers, publicHost);
+    auto c = std::make_unique<ClusterDirectory>(s.options.workers, publicHost,
+                                                s.options.workers * s.options.limits.maxClients);
     std::string why;
     if (!c->Connect(s.options.directory, kDirectoryTimeoutMs, why)) {
       Log::Error("NetRelay server: cannot reach the directory at " + s.options.directory + ": " + why);
@@ -140,6 +144,7 @@ bool Worker::Start() {
   host->intercept = &Worker::InterceptDatagram;
   ENetAddress bound;
   boundPort = enet_socket_get_address(host->socket, &bound) == 0 ? bound.port : options.port;
+  wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   std::random_device rd;
   rng.seed((static_cast<uint64_t>(rd()) << 32) ^ rd());
   const ServerLimits& l = limits();
@@ -153,6 +158,8 @@ void Server::Stop() {
   s.stopping = true;
   for (auto& t : s.threads) t.join();
   s.threads.clear();
+  // The directory's thread first: its answers go to the workers.
+  if (s.dir) s.dir->Close();
   for (auto& w : s.workers) w->Stop();
   s.workers.clear();
   s.dir.reset();
@@ -256,11 +263,13 @@ void Worker::Pass(int timeoutMs) {
   if (!host) return;
   int wait = timeoutMs < 0 ? 0 : timeoutMs;
   if (wait > 0) {
-    // Wait outside the lock, so that queries from other threads are not held up.
-    enet_uint32 condition = ENET_SOCKET_WAIT_RECEIVE;
-    enet_socket_wait(host->socket, &condition, static_cast<enet_uint32>(wait));
+    // Wait outside the lock, so that queries from other threads are not held
+    // up: for the network, or for an answer of the directory.
+    pollfd fds[2] = {{host->socket, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+    poll(fds, wakeFd >= 0 ? 2 : 1, wait);
   }
   std::lock_guard lock(mutex);
+  HandleMail();
   tServicing = this;
   ENetEvent e;
   while (enet_host_service(host, &e, 0) > 0) {
@@ -276,12 +285,42 @@ void Worker::Pass(int timeoutMs) {
     SendTick(false);  // a busy pass still sends on time
   }
   tServicing = nullptr;
+  HandleMail();
   WatchHandshakes();
   DropUngreeted();
   Housekeeping();
   Broadcasts();
   SendTick(false);
   enet_host_flush(host);
+}
+
+Worker::~Worker() {
+  if (wakeFd >= 0) close(wakeFd);
+}
+
+void Worker::Post(std::function<void()> answer) {
+  {
+    std::lock_guard lock(mailMutex);
+    mail.push_back(std::move(answer));
+  }
+  if (wakeFd >= 0) {
+    uint64_t one = 1;
+    if (write(wakeFd, &one, sizeof one) < 0) {}  // a wake-up already pending is as good
+  }
+}
+
+void Worker::HandleMail() {
+  if (wakeFd >= 0) {
+    // Before taking the mail: an answer posted after this wakes the next wait.
+    uint64_t pending;
+    if (read(wakeFd, &pending, sizeof pending) < 0) {}  // none pending
+  }
+  std::vector<std::function<void()>> answers;
+  {
+    std::lock_guard lock(mailMutex);
+    answers.swap(mail);
+  }
+  for (auto& answer : answers) answer();
 }
 
 int Worker::IdleWaitMs() {

@@ -39,6 +39,7 @@ struct ServerConn {
   bool local = false;    // a connection without transport (the fuzz target's): what is sent to it goes nowhere
   bool hello = false;
   bool closing = false;  // disconnected by the server; nothing more is handled or sent
+  bool asking = false;   // a matchmaking request of it waits for the directory's answer
   std::string nickname;
   std::string userId;
   std::string appVersion;
@@ -108,8 +109,9 @@ struct ServerRoom {
   size_t Memory() const { return cacheMemory + propertyMemory; }
 };
 
-struct Worker {
+struct Worker : Mailbox {
   Worker(const ServerOptions& o, Directory& d, int i) : options(o), dir(d), index(i) {}
+  ~Worker() override;
   ServerOptions options;
   Directory& dir;
   int index = 0;  // this worker's place among the node's workers
@@ -140,6 +142,14 @@ struct Worker {
   std::unordered_map<uint32_t, int> handshakes;
   uint64_t ignoredHandshakes = 0;  // connection requests over an address's share, not yet logged
   uint64_t nextHandshakeWatchMs = 0;
+  // The directory's answers, handled in this worker's next pass (a wake-up
+  // event ends its wait for the network).
+  std::mutex mailMutex;
+  std::vector<std::function<void()>> mail;
+  int wakeFd = -1;
+
+  void Post(std::function<void()> answer) override;
+  void HandleMail();
 
   uint64_t Now() const { return clock(); }
   // A client as the directory knows it (for the lobbies it brought into being).
@@ -247,6 +257,17 @@ struct Worker {
 
   // rooms (ServerRooms.cpp)
   ServerRoom* RoomOf(ServerConn& c);
+  // A matchmaking request while another of the client's waits for the
+  // directory is refused (true).
+  bool Busy(ServerConn& c, JoinOp op);
+  // The answer to a create, once the directory has placed the room.
+  void Placed(uint32_t conn, uint32_t address, const std::string& name, const std::string& lobby, RoomOptions o,
+              const Placement& p);
+  // A join or rejoin of a room this worker does not hold: sent where the room is, or refused.
+  void FindElsewhere(ServerConn& c, JoinOp op, const std::string& name);
+  // A random join, with the rooms other nodes made since their last heartbeat.
+  void JoinRandomAmong(ServerConn& c, const std::string& lobby, const RandomJoin& ask,
+                       const std::vector<DirectoryRoom>& fresh);
   // Sends the client to where the room lives, to ask there again.
   void Redirect(ServerConn& c, JoinOp op, const RoomPlace& place, const std::string& room);
   bool IsHere(const RoomPlace& place) const { return !place.remote() && place.worker == index; }

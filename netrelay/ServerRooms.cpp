@@ -146,23 +146,58 @@ bool Worker::OnJoinRandom(ServerConn& c, Reader& r) {
     JoinFailed(c, JoinOp::JoinRandom, ErrorCode::InvalidOperation, "Already in a room");
     return true;
   }
+  if (Busy(c, JoinOp::JoinRandom)) return true;
   RandomJoin ask{std::move(expected), expectedMax, static_cast<MatchingMode>(matching)};
-  std::optional<Directory::Choice> chosen = dir.ChooseRoom(lobbyName, ask, rng);  // on every worker
+  c.asking = true;
+  dir.FreshRooms(lobbyName, *this, [this, id = c.id, lobbyName, ask](std::vector<DirectoryRoom> fresh) {
+    ServerConn* asker = Conn(id);
+    if (!asker) return;
+    asker->asking = false;
+    if (!asker->closing && asker->room.empty()) JoinRandomAmong(*asker, lobbyName, ask, fresh);
+  });
+  return true;
+}
+
+void Worker::JoinRandomAmong(ServerConn& c, const std::string& lobby, const RandomJoin& ask,
+                             const std::vector<DirectoryRoom>& fresh) {
+  std::optional<Directory::Choice> chosen = dir.ChooseRoom(lobby, ask, rng, fresh);  // on every worker and node
   if (!chosen) {
     JoinFailed(c, JoinOp::JoinRandom, ErrorCode::NoMatchFound, "No match found");
-    return true;
+    return;
   }
   auto here = rooms.find(chosen->name);
   if (!IsHere(chosen->place) || here == rooms.end()) {
     Redirect(c, JoinOp::JoinRandom, chosen->place, chosen->name);
-    return true;
+    return;
   }
   if (here->second.IsFull() || !here->second.options.isOpen) {
     JoinFailed(c, JoinOp::JoinRandom, ErrorCode::NoMatchFound, "No match found");
-    return true;
+    return;
   }
   EnterRoom(c, here->second, JoinOp::JoinRandom);
+}
+
+bool Worker::Busy(ServerConn& c, JoinOp op) {
+  if (!c.asking) return false;
+  JoinFailed(c, op, ErrorCode::InvalidOperation, "A request of this client is under way");
   return true;
+}
+
+void Worker::FindElsewhere(ServerConn& c, JoinOp op, const std::string& name) {
+  c.asking = true;
+  dir.Locate(name, *this, [this, id = c.id, op, name](const Location& where) {
+    ServerConn* asker = Conn(id);
+    if (!asker) return;
+    asker->asking = false;
+    if (asker->closing || !asker->room.empty()) return;
+    if (where.place && !IsHere(*where.place)) {
+      Redirect(*asker, op, *where.place, name);
+    } else if (!where.reachable) {
+      JoinFailed(*asker, op, ErrorCode::DirectoryUnavailable, "The directory of rooms cannot be reached now");
+    } else {
+      JoinFailed(*asker, op, ErrorCode::RoomNotFound, "Room '" + name + "' does not exist");
+    }
+  });
 }
 
 void Worker::Redirect(ServerConn& c, JoinOp op, const RoomPlace& place, const std::string& room) {
@@ -182,13 +217,10 @@ bool Worker::OnJoinRoom(ServerConn& c, Reader& r) {
     JoinFailed(c, JoinOp::Join, ErrorCode::InvalidOperation, "Already in a room");
     return true;
   }
+  if (Busy(c, JoinOp::Join)) return true;
   auto it = rooms.find(name);
   if (it == rooms.end()) {
-    if (auto elsewhere = dir.FindRoom(name); elsewhere && !IsHere(elsewhere->place)) {
-      Redirect(c, JoinOp::Join, elsewhere->place, name);
-    } else {
-      JoinFailed(c, JoinOp::Join, ErrorCode::RoomNotFound, "Room '" + name + "' does not exist");
-    }
+    FindElsewhere(c, JoinOp::Join, name);
   } else if (!it->second.options.isOpen) {
     JoinFailed(c, JoinOp::Join, ErrorCode::RoomClosed, "Room '" + name + "' is closed");
   } else if (it->second.IsFull()) {
@@ -208,23 +240,21 @@ bool Worker::OnCreateRoom(ServerConn& c, Reader& r) {
     JoinFailed(c, JoinOp::Create, ErrorCode::InvalidOperation, "Already in a room");
     return true;
   }
+  if (Busy(c, JoinOp::Create)) return true;
   if (name.empty()) {
     do {
       name = Cat("room-", static_cast<long long>(std::uniform_int_distribution<uint32_t>(0, 99999999)(rng)));
-    } while (rooms.count(name) || dir.NameInUse(name));
+    } while (dir.NameInUse(name));
   }
-  if (rooms.count(name) || dir.NameInUse(name)) {
+  if (dir.NameInUse(name)) {
     JoinFailed(c, JoinOp::Create, ErrorCode::RoomNameTaken, "A room named '" + name + "' exists already");
-    return true;
-  }
-  if (RoomPlace place = dir.PlaceForNewRoom(name); !IsHere(place)) {
-    Redirect(c, JoinOp::Create, place, name);
     return true;
   }
   const ServerLimits& l = limits();
   if (o.maxPlayers == 0 || o.maxPlayers > l.maxPlayersPerRoom) o.maxPlayers = l.maxPlayersPerRoom;
   if (o.playerTtlMs < 0 || o.playerTtlMs > l.maxPlayerTtlMs) o.playerTtlMs = l.maxPlayerTtlMs;
   if (o.emptyRoomTtlMs > l.maxEmptyRoomTtlMs) o.emptyRoomTtlMs = l.maxEmptyRoomTtlMs;
+  // The client's and its address's limits first, which need no directory.
   std::string why;
   bool addressRoom = false;  // one of its address's rooms is taken for it
   if (c.roomsCreated >= l.maxRoomsPerClient) {
@@ -235,36 +265,63 @@ bool Worker::OnCreateRoom(ServerConn& c, Reader& r) {
     why = CheckProperties(o, nullptr);
   }
   if (why.empty()) dir.EnsureLobby(lobbyName, MakerKey(c), c.address, l, why);
-  DirectoryRoom entry = EntryOf(name, lobbyName, o, 0, 0);
-  if (why.empty()) {
-    switch (dir.ClaimRoom(entry, l)) {
-      case Directory::Claim::Ok: break;
-      case Directory::Claim::Taken:
-        dir.addresses.ReleaseRoom(c.address);
-        JoinFailed(c, JoinOp::Create, ErrorCode::RoomNameTaken, "A room named '" + name + "' exists already");
-        return true;
-      case Directory::Claim::TooMany: why = "the server holds the most rooms it may"; break;
-      case Directory::Claim::Unavailable: why = "the directory of rooms cannot be reached"; break;
-    }
-  }
   if (!why.empty()) {
     if (addressRoom) dir.addresses.ReleaseRoom(c.address);
     Refusal(c, "CreateRoom refused: " + why);
     JoinFailed(c, JoinOp::Create, ErrorCode::LimitReached, why);
     return true;
   }
+  c.asking = true;
+  dir.PlaceRoom(EntryOf(name, lobbyName, o, 0, 0), index, l, *this,
+                [this, id = c.id, address = c.address, name, lobbyName, o](const Placement& p) {
+                  Placed(id, address, name, lobbyName, o, p);
+                });
+  return true;
+}
+
+void Worker::Placed(uint32_t id, uint32_t address, const std::string& name, const std::string& lobbyName,
+                    RoomOptions o, const Placement& p) {
+  ServerConn* c = Conn(id);
+  if (c) c->asking = false;
+  const bool here = p.outcome == Placement::Outcome::Here;
+  const bool gone = !c || c->closing || !c->room.empty();
+  if (!here || gone) {
+    // What was taken for it before it asked: its address's room, its lobby
+    // (when nothing else holds it) and, when the room would stay here, the name.
+    dir.addresses.ReleaseRoom(address);
+    if (here) dir.ReleaseRoom(name);
+    dir.ForgetLobbyIfUnused(lobbyName);
+    if (gone) return;
+  }
+  std::string why;
+  switch (p.outcome) {
+    case Placement::Outcome::Here: break;
+    case Placement::Outcome::Elsewhere: Redirect(*c, JoinOp::Create, p.place, name); return;
+    case Placement::Outcome::Taken:
+      JoinFailed(*c, JoinOp::Create, ErrorCode::RoomNameTaken, "A room named '" + name + "' exists already");
+      return;
+    case Placement::Outcome::TooMany: why = "the server holds the most rooms it may"; break;
+    case Placement::Outcome::Unavailable:
+      Refusal(*c, "CreateRoom refused: the directory of rooms cannot be reached now");
+      JoinFailed(*c, JoinOp::Create, ErrorCode::DirectoryUnavailable, "The directory of rooms cannot be reached now");
+      return;
+  }
+  if (!why.empty()) {
+    Refusal(*c, "CreateRoom refused: " + why);
+    JoinFailed(*c, JoinOp::Create, ErrorCode::LimitReached, why);
+    return;
+  }
   ServerRoom& room = rooms[name];
   room.name = name;
   room.lobby = lobbyName;
   room.options = std::move(o);
-  room.order = entry.order;
-  room.createdBy = c.id;
-  room.creatorAddress = c.address;
-  ++c.roomsCreated;
+  room.order = p.order;
+  room.createdBy = c->id;
+  room.creatorAddress = c->address;
+  ++c->roomsCreated;
   SetPropertyMemory(room, RoomPropertyMemory(room.options));
   Log::Info("NetRelay server: room '" + name + "' created in lobby '" + lobbyName + "'");
-  EnterRoom(c, room, JoinOp::Create);
-  return true;
+  EnterRoom(*c, room, JoinOp::Create);
 }
 
 void Worker::CloseRoom(const std::string& name) {
@@ -354,13 +411,10 @@ bool Worker::OnRejoin(ServerConn& c, Reader& r) {
     JoinFailed(c, JoinOp::Rejoin, ErrorCode::InvalidOperation, "Already in a room");
     return true;
   }
+  if (Busy(c, JoinOp::Rejoin)) return true;
   auto it = rooms.find(name);
   if (it == rooms.end()) {
-    if (auto elsewhere = dir.FindRoom(name); elsewhere && !IsHere(elsewhere->place)) {
-      Redirect(c, JoinOp::Rejoin, elsewhere->place, name);
-    } else {
-      JoinFailed(c, JoinOp::Rejoin, ErrorCode::RoomNotFound, "Room '" + name + "' does not exist");
-    }
+    FindElsewhere(c, JoinOp::Rejoin, name);
     return true;
   }
   ServerRoom& room = it->second;

@@ -45,6 +45,7 @@ constexpr int InvalidOperation = -2;  // not allowed in this state (already in a
 constexpr int InvalidArguments = -6;
 constexpr int AppVersionMismatch = 32750;  // greeting: the server plays another version of the game
 constexpr int LimitReached = 32751;        // the server's or the client's limit (rooms, lobbies, sizes, memory)
+constexpr int DirectoryUnavailable = 32752;  // a cluster's directory of rooms cannot be reached now; ask again later
 constexpr int RejoinRefused = 32753;  // no player of that number in the room, or a wrong rejoin token
 constexpr int NoMatchFound = 32754;   // random join: no open, visible room with room and matching properties
 constexpr int RoomNameTaken = 32755;  // create: a room of that name exists (in any lobby)

@@ -172,8 +172,8 @@ void SendHalfOpenConnects(const std::string& from, int port, int count) {
       ENetProtocolHeader header;
       ENetProtocolConnect connect;
     } d{};
-    d.header.peerID = htons(ENET_PROTOCOL_MAXIMUM_PEER_ID | ENET_PROTOCOL_HEADER_FLAG_SENT_TIME);
-    d.connect.header.command = ENET_PROTOCOL_COMMAND_CONNECT | ENET_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE;
+    d.header.peerID = htons(static_cast<uint16_t>(ENET_PROTOCOL_MAXIMUM_PEER_ID) | ENET_PROTOCOL_HEADER_FLAG_SENT_TIME);
+    d.connect.header.command = static_cast<uint8_t>(ENET_PROTOCOL_COMMAND_CONNECT) | ENET_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE;
     d.connect.header.channelID = 0xFF;
     d.connect.header.reliableSequenceNumber = htons(1);
     d.connect.outgoingPeerID = htons(static_cast<uint16_t>(i & 0xFFF));
