@@ -90,12 +90,7 @@ void GameWindow::Present() {
 
 void GameWindow::RecordPrepared(FrameRecord& record) const {
   record.Clear();
-  record.Add(view_.width);
-  record.Add(view_.height);
-  record.Add(view_.viewProjection);
-  record.Add(view_.position);
-  record.Add(view_.right);
-  record.Add(view_.up);
+  record.AddAll(view_.width, view_.height, view_.viewProjection, view_.position, view_.right, view_.up);
   scene_.Record(record);
   ui_.Record(record);
 }
