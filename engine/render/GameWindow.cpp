@@ -87,6 +87,7 @@ void GameWindow::Render(World& world) {
 void GameWindow::Present() {
   window_->Swap();
   ++presentedFrames_;
+  shown_.Clear();  // whatever was drawn: the next frame is drawn in full (DrawFrame keeps its own record)
 }
 
 void GameWindow::RecordPrepared(FrameRecord& record) const {
