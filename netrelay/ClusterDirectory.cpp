@@ -71,13 +71,17 @@ constexpr const char* kLocateScript =
     "if not n then return '' end "
     "return v .. ' ' .. n";
 
-// The lobby's rooms made in the last ARGV[1] ms: holder, its node record and
-// the room's record, for each (old entries are dropped on the way).
+// The lobby's rooms closed in the last ARGV[1] ms (their names, then an
+// empty entry), and those made: holder, its node record and the room's
+// record, for each (old entries are dropped on the way).
+//   KEYS: the lobby's recent and gone sets
 constexpr const char* kFreshScript =
     "local t = redis.call('TIME') local now = tonumber(t[1]) * 1000 + math.floor(tonumber(t[2]) / 1000) "
     "redis.call('ZREMRANGEBYSCORE', KEYS[1], '-inf', now - 60000) "
+    "redis.call('ZREMRANGEBYSCORE', KEYS[2], '-inf', now - 60000) "
+    "local out = redis.call('ZRANGEBYSCORE', KEYS[2], now - tonumber(ARGV[1]), '+inf', 'LIMIT', 0, ARGV[3]) "
+    "out[#out + 1] = '' "
     "local names = redis.call('ZRANGEBYSCORE', KEYS[1], now - tonumber(ARGV[1]), '+inf', 'LIMIT', 0, ARGV[3]) "
-    "local out = {} "
     "for _, name in ipairs(names) do "
     "  local holder = redis.call('GET', ARGV[2] .. 'name:' .. name) "
     "  if holder and not string.find(holder, '@') then "
@@ -88,8 +92,8 @@ constexpr const char* kFreshScript =
     "end "
     "return out";
 
-// A new room of the lobby, at Redis's time.
-constexpr const char* kRecentScript =
+// A room made (KEYS[1]: the lobby's recent set) or closed (the gone set), at Redis's time.
+constexpr const char* kStampScript =
     "local t = redis.call('TIME') "
     "redis.call('ZADD', KEYS[1], tonumber(t[1]) * 1000 + math.floor(tonumber(t[2]) / 1000), ARGV[1]) "
     "return 1";
@@ -402,7 +406,7 @@ void ClusterDirectory::PushNewRoom(const DirectoryRoom& room) {
   DirectoryRoom shown = room;
   shown.active = shown.players = std::max(1, room.players);  // its maker is on the way in
   redis_->Many({{"HSET", Key("rooms:", nodeId_), room.name, Encode(shown)},
-                {"EVAL", kRecentScript, "1", Key("recent:", room.lobby), room.name}});
+                {"EVAL", kStampScript, "1", Key("recent:", room.lobby), room.name}});
 }
 
 // ---------------------------------------------------------------- the heartbeat
@@ -646,20 +650,21 @@ void ClusterDirectory::Locate(const std::string& name, Mailbox& reply, std::func
   });
 }
 
-void ClusterDirectory::FreshRooms(const std::string& lobby, Mailbox& reply,
-                                  std::function<void(std::vector<DirectoryRoom>)> done) {
+void ClusterDirectory::AskFresh(const std::string& lobby, Mailbox& reply, std::function<void(const FreshRooms&)> done) {
   Ask([this, lobby, &reply, done = std::move(done)]() mutable {
-    std::vector<DirectoryRoom> fresh;
-    auto fields = redis_->List({"EVAL", kFreshScript, "1", Key("recent:", lobby), std::to_string(kFreshMs), kPrefix,
-                                std::to_string(kFreshRoomsAtMost)});
-    for (size_t i = 2; i < fields.size(); i += 3) {
+    FreshRooms fresh;
+    auto fields = redis_->List({"EVAL", kFreshScript, "2", Key("recent:", lobby), Key("gone:", lobby),
+                                std::to_string(kFreshMs), kPrefix, std::to_string(kFreshRoomsAtMost)});
+    size_t i = 0;
+    for (; i < fields.size() && !fields[i].empty(); ++i) fresh.closed.insert(fields[i]);
+    for (i += 3; i < fields.size(); i += 3) {
       Node node;
       DirectoryRoom r;
       if (fields[i - 2] == nodeId_ || !ParseNode(fields[i - 2], fields[i - 1], node) || !Decode(fields[i], r)) continue;
       r.place = PlaceOn(node, r.name);
-      fresh.push_back(std::move(r));
+      fresh.made.push_back(std::move(r));
     }
-    reply.Post([done = std::move(done), fresh = std::move(fresh)]() mutable { done(std::move(fresh)); });
+    reply.Post([done = std::move(done), fresh = std::move(fresh)] { done(fresh); });
   });
 }
 
@@ -686,7 +691,8 @@ void ClusterDirectory::ReleaseRoom(const std::string& name) {
   Ask([this, name, lobby] {
     bool done = redis_->Many({{"EVAL", kReleaseScript, "1", Key("name:", name), nodeId_},
                               {"HDEL", Key("rooms:", nodeId_), name},
-                              {"ZREM", Key("recent:", lobby), name}});
+                              {"ZREM", Key("recent:", lobby), name},
+                              {"EVAL", kStampScript, "1", Key("gone:", lobby), name}});
     std::lock_guard lock(mutex_);
     // Freed on the next connection when not now.
     if (done) {

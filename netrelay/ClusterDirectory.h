@@ -12,8 +12,8 @@
 //                    unique across the cluster (a dead node's names are free again)
 //   rooms:ID         hash: its rooms, each with what room lists and matchmaking
 //                    need (expires with the node)
-//   recent:LOBBY     sorted set: the lobby's rooms by the time they were made,
-//                    for random joins that come before the next heartbeat
+//   recent:LOBBY     sorted sets: the lobby's rooms by the time they were made,
+//   gone:LOBBY       and closed, for random joins that come before the next heartbeat
 //   lobbies:ID       hash: its lobbies, each "members roomPlayers rooms"
 //   lobby-order      hash: each lobby's place in the statistics
 //
@@ -54,8 +54,7 @@ class ClusterDirectory : public Directory {
   void PlaceRoom(DirectoryRoom room, int worker, const ServerLimits& limits, Mailbox& reply,
                  std::function<void(const Placement&)> done) override;
   void Locate(const std::string& name, Mailbox& reply, std::function<void(const Location&)> done) override;
-  void FreshRooms(const std::string& lobby, Mailbox& reply,
-                  std::function<void(std::vector<DirectoryRoom>)> done) override;
+  void AskFresh(const std::string& lobby, Mailbox& reply, std::function<void(const FreshRooms&)> done) override;
   void UpdateRoom(const DirectoryRoom& room) override;
   void UpdateCounts(const std::string& name, int active, int players) override;
   void ReleaseRoom(const std::string& name) override;

@@ -144,7 +144,7 @@ std::shared_ptr<const std::vector<uint8_t>> Directory::RoomListMessage(const std
 }
 
 std::optional<Directory::Choice> Directory::ChooseRoom(const std::string& lobby, const RandomJoin& ask,
-                                                        std::mt19937_64& rng, const std::vector<DirectoryRoom>& fresh) {
+                                                        std::mt19937_64& rng, const FreshRooms& fresh) {
   std::lock_guard lock(mutex_);
   const DirectoryRoom* chosen = nullptr;
   size_t fits = 0;
@@ -155,10 +155,15 @@ std::optional<Directory::Choice> Directory::ChooseRoom(const std::string& lobby,
     return ask.matching == MatchingMode::Random;  // else the oldest
   };
   bool goOn = true;
-  EachRoomLocked(lobby, [&](const DirectoryRoom& room) { return goOn = consider(room); });
+  EachRoomLocked(lobby, [&](const DirectoryRoom& room) {
+    // Another node's room closed since the last heartbeat brought it is gone.
+    if (room.place.remote() && fresh.closed.count(room.name)) return true;
+    return goOn = consider(room);
+  });
   // The fresh rooms are the newest; those the last heartbeat brought are looked at already.
-  for (size_t i = 0; goOn && i < fresh.size(); ++i) {
-    if (!KnownLocked(fresh[i].name)) goOn = consider(fresh[i]);
+  for (size_t i = 0; goOn && i < fresh.made.size(); ++i) {
+    const std::string& name = fresh.made[i].name;
+    if (!KnownLocked(name) || fresh.closed.count(name)) goOn = consider(fresh.made[i]);
   }
   if (!chosen) return std::nullopt;
   return Choice{chosen->name, chosen->place};
@@ -193,9 +198,7 @@ void Directory::Locate(const std::string& name, Mailbox&, std::function<void(con
   done(where);
 }
 
-void Directory::FreshRooms(const std::string&, Mailbox&, std::function<void(std::vector<DirectoryRoom>)> done) {
-  done({});
-}
+void Directory::AskFresh(const std::string&, Mailbox&, std::function<void(const FreshRooms&)> done) { done({}); }
 
 size_t Directory::RoomCount() {
   std::lock_guard lock(mutex_);

@@ -84,6 +84,13 @@ struct Placement {
   uint64_t order = 0;  // Here: the room is in the directory, in this place of the creation order
 };
 
+// What other nodes did in a lobby too lately for their last heartbeat: the
+// rooms they made and the names of those they closed.
+struct FreshRooms {
+  std::vector<DirectoryRoom> made;
+  std::set<std::string> closed;
+};
+
 // Where a room of that name is.
 struct Location {
   bool reachable = true;          // false: the directory could not be asked, and nothing is known
@@ -107,10 +114,9 @@ class Directory {
                          std::function<void(const Placement&)> done);
   // The place of a room that is not on the asking worker.
   virtual void Locate(const std::string& name, Mailbox& reply, std::function<void(const Location&)> done);
-  // Rooms of the lobby that other nodes made too lately for their last
-  // heartbeat, so that players who enter together meet (none for a node alone).
-  virtual void FreshRooms(const std::string& lobby, Mailbox& reply,
-                          std::function<void(std::vector<DirectoryRoom>)> done);
+  // Rooms of the lobby that other nodes made or closed too lately for their
+  // last heartbeat, so that players who enter together meet (none for a node alone).
+  virtual void AskFresh(const std::string& lobby, Mailbox& reply, std::function<void(const FreshRooms&)> done);
   // Everything of the room but its order (a change of its properties or flags).
   virtual void UpdateRoom(const DirectoryRoom& room);
   // Its players come or go.
@@ -127,9 +133,9 @@ class Directory {
     std::string name;
     RoomPlace place;
   };
-  // `fresh` are other nodes' rooms too new for the last heartbeat.
+  // `fresh`: what other nodes did since their last heartbeat.
   std::optional<Choice> ChooseRoom(const std::string& lobby, const RandomJoin& ask, std::mt19937_64& rng,
-                                   const std::vector<DirectoryRoom>& fresh = {});
+                                   const FreshRooms& fresh = {});
   // The worker of this node that hosts a room of this name.
   int WorkerFor(const std::string& name) const;
   bool NameInUse(const std::string& name);  // on this node

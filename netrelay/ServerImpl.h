@@ -267,7 +267,7 @@ struct Worker : Mailbox {
   void FindElsewhere(ServerConn& c, JoinOp op, const std::string& name);
   // A random join, with the rooms other nodes made since their last heartbeat.
   void JoinRandomAmong(ServerConn& c, const std::string& lobby, const RandomJoin& ask,
-                       const std::vector<DirectoryRoom>& fresh);
+                       const FreshRooms& fresh);
   // Sends the client to where the room lives, to ask there again.
   void Redirect(ServerConn& c, JoinOp op, const RoomPlace& place, const std::string& room);
   bool IsHere(const RoomPlace& place) const { return !place.remote() && place.worker == index; }

@@ -149,7 +149,7 @@ bool Worker::OnJoinRandom(ServerConn& c, Reader& r) {
   if (Busy(c, JoinOp::JoinRandom)) return true;
   RandomJoin ask{std::move(expected), expectedMax, static_cast<MatchingMode>(matching)};
   c.asking = true;
-  dir.FreshRooms(lobbyName, *this, [this, id = c.id, lobbyName, ask](std::vector<DirectoryRoom> fresh) {
+  dir.AskFresh(lobbyName, *this, [this, id = c.id, lobbyName, ask](const FreshRooms& fresh) {
     ServerConn* asker = Conn(id);
     if (!asker) return;
     asker->asking = false;
@@ -159,7 +159,7 @@ bool Worker::OnJoinRandom(ServerConn& c, Reader& r) {
 }
 
 void Worker::JoinRandomAmong(ServerConn& c, const std::string& lobby, const RandomJoin& ask,
-                             const std::vector<DirectoryRoom>& fresh) {
+                             const FreshRooms& fresh) {
   std::optional<Directory::Choice> chosen = dir.ChooseRoom(lobby, ask, rng, fresh);  // on every worker and node
   if (!chosen) {
     JoinFailed(c, JoinOp::JoinRandom, ErrorCode::NoMatchFound, "No match found");

@@ -6,52 +6,23 @@
 // kills is a netrelay-server process.
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <regex>
 
 #include "tests/netrelay/NetFixture.h"
-#include "tests/support/RunGame.h"
+#include "tests/support/RedisRun.h"
 
 namespace nrtest {
 namespace {
 
 using namespace netrelay;
+using testing_support::FreeTcpPort;
 using testing_support::ProgramRun;
 namespace fs = std::filesystem;
-
-// A TCP port nothing listens on at the moment.
-int FreeTcpPort() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = 0;
-  socklen_t len = sizeof a;
-  int port = 0;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-      getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-    port = ntohs(a.sin_port);
-  close(fd);
-  return port;
-}
-
-// A program on the PATH, by its full path.
-std::string FindProgram(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path ? path : "/usr/bin:/bin";
-  for (size_t start = 0; start <= dirs.size();) {
-    size_t end = dirs.find(':', start);
-    if (end == std::string::npos) end = dirs.size();
-    fs::path candidate = fs::path(dirs.substr(start, end - start)) / name;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate.string();
-    start = end + 1;
-  }
-  return name;
-}
 
 class ClusterTest : public NetTest {
  protected:
@@ -67,12 +38,8 @@ class ClusterTest : public NetTest {
     redisPort = port;
     if (again) redis.reset();
     directory = "127.0.0.1:" + std::to_string(port);
-    redis = std::make_unique<ProgramRun>(
-        FindProgram("redis-server"),
-        std::vector<std::string>{"--port", std::to_string(port), "--bind", "127.0.0.1", "--save", "",
-                                 "--appendonly", "no", "--dir", dir.string()},
-        dir / (again ? "redis-again.log" : "redis.log"));
-    ASSERT_TRUE(redis->WaitForOutput("Ready to accept connections", 20)) << redis->Output();
+    redis = testing_support::StartRedis(port, dir, dir / (again ? "redis-again.log" : "redis.log"));
+    ASSERT_TRUE(redis) << "redis-server did not start";
   }
   void TearDown() override {
     clients.clear();
