@@ -5,6 +5,7 @@
 #include "engine/Log.h"
 #include "engine/Text.h"
 #include "engine/World.h"
+#include "engine/audio/Audio.h"
 #include "engine/render/GameWindow.h"
 
 namespace {
@@ -44,10 +45,15 @@ std::unique_ptr<WindowFrontEnd> WindowFrontEnd::Open(int width, int height) {
     return nullptr;
   }
   gActive = front.get();
+  // The player hears the game and can speak in voice chat; without a sound
+  // device the game goes on silent (one line in the log says why).
+  engine::Audio::SetUseSoundDevices(true);
+  engine::Audio::OpenDevice();
   return front;
 }
 
 WindowFrontEnd::~WindowFrontEnd() {
+  engine::Audio::CloseDevice();
   if (gActive == this) gActive = nullptr;
 }
 

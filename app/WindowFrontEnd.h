@@ -1,7 +1,8 @@
 #pragma once
 // The game in a desktop window: the frame loop's window side. Pumps the
 // window's events into the input, steps frames with real time, draws and
-// presents them under the frame-rate cap, and writes screenshots.
+// presents them under the frame-rate cap, and writes screenshots. The sound
+// device is open while the window is.
 
 #include <memory>
 #include <string>
@@ -15,8 +16,8 @@ class GameWindow;
 
 class WindowFrontEnd {
  public:
-  // Opens the window (WIDTHxHEIGHT); null, with the reason logged, when no
-  // window can be opened (no display, no OpenGL 3.3).
+  // Opens the window (WIDTHxHEIGHT) and the sound device; null, with the
+  // reason logged, when no window can be opened (no display, no OpenGL 3.3).
   static std::unique_ptr<WindowFrontEnd> Open(int width, int height);
   ~WindowFrontEnd();
 

@@ -55,6 +55,7 @@ constexpr size_t kRingSize = Audio::kSampleRate / 2;
 struct Device {
   SDL_AudioDeviceID id = 0;
   std::unique_ptr<SampleRing> ring;
+  std::atomic<uint64_t> taken{0};  // samples the device has pulled, silence included
 };
 
 Device& TheDevice() {
@@ -63,6 +64,8 @@ Device& TheDevice() {
 }
 
 std::atomic<bool> gMixWithoutDevice{true};
+std::atomic<bool> gUseSoundDevices{false};
+constexpr int kDeviceBufferSamples = 480;  // 10 ms
 
 std::mutex& MixerMutex() {
   static std::mutex m;
@@ -74,12 +77,13 @@ std::shared_ptr<AudioMixer>& DefaultMixer() {
 }
 
 void SDLCALL Pull(void* user, Uint8* stream, int len) {
-  auto* ring = static_cast<SampleRing*>(user);
+  auto* device = static_cast<Device*>(user);
   auto* out = reinterpret_cast<float*>(stream);
   size_t frames = static_cast<size_t>(len) / sizeof(float);
-  size_t got = ring->Read(out, frames);
+  size_t got = device->ring->Read(out, frames);
   // Underrun: silence rather than stale sound.
   std::memset(out + got, 0, (frames - got) * sizeof(float));
+  device->taken.fetch_add(frames, std::memory_order_release);
 }
 
 }  // namespace
@@ -87,30 +91,33 @@ void SDLCALL Pull(void* user, Uint8* stream, int len) {
 bool Audio::OpenDevice() {
   Device& d = TheDevice();
   if (d.id) return true;
+  const char* silent = "; the game goes on without sound";
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    Log::Error(std::string("Sound output unavailable: ") + SDL_GetError());
+    Log::Warning(std::string("No sound device: ") + SDL_GetError() + silent);
     return false;
   }
-  auto ring = std::make_unique<SampleRing>(kRingSize);
+  d.ring = std::make_unique<SampleRing>(kRingSize);
+  d.taken = 0;
   SDL_AudioSpec want{};
   want.freq = kSampleRate;
   want.format = AUDIO_F32SYS;
   want.channels = 1;
-  want.samples = 512;
+  want.samples = kDeviceBufferSamples;
   want.callback = Pull;
-  want.userdata = ring.get();
+  want.userdata = &d;
   SDL_AudioSpec have{};
   // No changes allowed: SDL converts our format to the hardware's.
   SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (id == 0) {
-    Log::Error(std::string("Could not open the sound device: ") + SDL_GetError());
+    Log::Warning("The sound device " + DefaultDeviceName(false) + " cannot open: " + SDL_GetError() + silent);
+    d.ring.reset();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }
-  d.ring = std::move(ring);
   d.id = id;
   SDL_PauseAudioDevice(id, 0);
-  Log::Info("Sound device open (48000 Hz)");
+  Log::Info("Sound device open: " + DefaultDeviceName(false) + ", " + std::to_string(have.freq) + " Hz, " +
+            std::to_string(have.samples) + "-sample buffer");
   return true;
 }
 
@@ -124,6 +131,31 @@ void Audio::CloseDevice() {
 }
 
 bool Audio::deviceOpen() { return TheDevice().id != 0; }
+
+void Audio::SetUseSoundDevices(bool use) { gUseSoundDevices = use; }
+bool Audio::useSoundDevices() { return gUseSoundDevices; }
+
+std::string Audio::DefaultDeviceName(bool capture) {
+  const char* driver = SDL_GetCurrentAudioDriver();
+  std::string name;
+  char* known = nullptr;
+  SDL_AudioSpec spec{};
+  if (SDL_GetDefaultAudioInfo(&known, &spec, capture ? 1 : 0) == 0 && known) {
+    name = known;
+    SDL_free(known);
+  } else if (SDL_GetNumAudioDevices(capture ? 1 : 0) == 1) {
+    // The one device there is (SDL lists nothing it cannot name).
+    if (const char* only = SDL_GetAudioDeviceName(0, capture ? 1 : 0)) name = only;
+  }
+  if (name.empty()) name = capture ? "default capture device" : "default output device";
+  return "\"" + name + "\" (" + (driver ? driver : "no") + " driver)";
+}
+
+uint64_t Audio::OutputPosition() {
+  Device& d = TheDevice();
+  if (!d.id) return 0;
+  return d.taken.load(std::memory_order_acquire) + d.ring->available();
+}
 
 void Audio::SetMixWithoutDevice(bool mix) { gMixWithoutDevice = mix; }
 bool Audio::mixWithoutDevice() { return gMixWithoutDevice; }
@@ -140,6 +172,7 @@ std::shared_ptr<AudioMixer> Audio::defaultMixer() {
 
 void Audio::Reset() {
   CloseDevice();
+  SetUseSoundDevices(false);
   SetDefaultMixer(nullptr);
   SetMixWithoutDevice(true);
   AudioListener::volume = 1;

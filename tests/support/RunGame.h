@@ -20,7 +20,10 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args,
 // the object dies is ended.
 class ProgramRun {
  public:
-  ProgramRun(const std::string& program, const std::vector<std::string>& args, std::filesystem::path outputFile);
+  // env: "NAME=VALUE" entries set for this program on top of the test's own
+  // environment (a sound driver, a display).
+  ProgramRun(const std::string& program, const std::vector<std::string>& args, std::filesystem::path outputFile,
+             const std::vector<std::string>& env = {});
   ~ProgramRun();
   ProgramRun(const ProgramRun&) = delete;
   ProgramRun& operator=(const ProgramRun&) = delete;
