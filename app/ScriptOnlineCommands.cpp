@@ -5,8 +5,6 @@
 //   wait-avatars N [TIMEOUT]     until the scene holds N networked avatars
 //   wait-room-settled [TIMEOUT]  until the own avatar is in the room and every
 //                                message that came meanwhile has been handled
-//   wait-talking on|off [TIMEOUT]  until another player's avatar shows its
-//                                talking icon (on), or none does (off)
 //   dump-room                  print the room as this client sees it (players, avatars
 //                              with their positions, the cached creations), as JSON on its own line
 // A wait that runs out of its TIMEOUT (real seconds, default 30) fails the
@@ -44,16 +42,6 @@ std::vector<netrelay::NetworkView*> NetworkedAvatars() {
   return out;
 }
 
-// Another player's avatar shows its talking icon: its voice is heard here.
-bool AnotherPlayerTalks() {
-  for (netrelay::NetworkView* view : NetworkedAvatars()) {
-    auto* avatar = view->GetComponent<PlayerController>();
-    engine::GameObject* icon = avatar ? avatar->speakerImage.get() : nullptr;
-    if (!view->IsMine() && icon && icon->activeSelf()) return true;
-  }
-  return false;
-}
-
 // "N [TIMEOUT]" into a count and a time-out.
 bool CountAndTimeout(const Args& a, int& count, float& timeout) {
   if (a.empty() || !ScriptRunner::ParseInt(a[0], count) || count < 0) return false;
@@ -87,14 +75,6 @@ const bool registered = [] {
     if (!CountAndTimeout(a, count, timeout)) return ScriptRunner::Fail("usage: wait-avatars N [TIMEOUT]");
     return ScriptRunner::WaitWithin(runner, a[0] + " avatars in the scene", timeout,
                      [count] { return static_cast<int>(NetworkedAvatars().size()) == count; });
-  });
-  ScriptRunner::RegisterCommand("wait-talking", [](ScriptRunner& runner, const Args& a) {
-    float timeout = 0;
-    if (a.empty() || (a[0] != "on" && a[0] != "off") || !ScriptRunner::ParseTimeout(a, 1, timeout))
-      return ScriptRunner::Fail("usage: wait-talking on|off [TIMEOUT]");
-    bool on = a[0] == "on";
-    return ScriptRunner::WaitWithin(runner, on ? "another player talking" : "every other player quiet", timeout,
-                                    [on] { return AnotherPlayerTalks() == on; });
   });
   ScriptRunner::RegisterCommand("dump-room", [](ScriptRunner&, const Args&) {
     nlohmann::json j;

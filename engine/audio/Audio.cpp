@@ -48,14 +48,18 @@ class SampleRing {
   std::atomic<size_t> tail_{0};
 };
 
-// Mixed sound kept ahead of the device: enough to ride over a slow frame.
+// Mixed sound kept ahead of the device: at least 50 ms, and more while frames
+// come slower, so that the device is fed until the next frame mixes again.
 constexpr size_t kTargetFill = Audio::kSampleRate / 20;  // 50 ms
+constexpr size_t kMaxAhead = Audio::kSampleRate / 4;
 constexpr size_t kRingSize = Audio::kSampleRate / 2;
 
 struct Device {
   SDL_AudioDeviceID id = 0;
   std::unique_ptr<SampleRing> ring;
-  std::atomic<uint64_t> taken{0};  // samples the device has pulled, silence included
+  std::atomic<uint64_t> taken{0};    // samples the device has pulled, silence included
+  std::atomic<uint64_t> starved{0};  // of them, silence played for want of mixed sound
+  double ahead = kTargetFill;        // what to keep ahead now (main thread)
 };
 
 Device& TheDevice() {
@@ -83,6 +87,7 @@ void SDLCALL Pull(void* user, Uint8* stream, int len) {
   size_t got = device->ring->Read(out, frames);
   // Underrun: silence rather than stale sound.
   std::memset(out + got, 0, (frames - got) * sizeof(float));
+  if (got < frames) device->starved.fetch_add(frames - got, std::memory_order_relaxed);
   device->taken.fetch_add(frames, std::memory_order_release);
 }
 
@@ -98,6 +103,8 @@ bool Audio::OpenDevice() {
   }
   d.ring = std::make_unique<SampleRing>(kRingSize);
   d.taken = 0;
+  d.starved = 0;
+  d.ahead = kTargetFill;
   SDL_AudioSpec want{};
   want.freq = kSampleRate;
   want.format = AUDIO_F32SYS;
@@ -184,8 +191,18 @@ void Audio::Reset() {
 size_t Audio::FramesToMix(size_t framesOfThisFrame) {
   Device& d = TheDevice();
   if (!d.id) return framesOfThisFrame;
+  // A quarter more than this frame took, falling back slowly (over some 100
+  // frames) once frames are quick again.
+  double slow = 1.25 * static_cast<double>(framesOfThisFrame);
+  d.ahead = std::clamp(std::max(slow, d.ahead * 0.99), static_cast<double>(kTargetFill), static_cast<double>(kMaxAhead));
+  size_t target = static_cast<size_t>(d.ahead);
   size_t have = d.ring->available();
-  return have >= kTargetFill ? 0 : kTargetFill - have;
+  return have >= target ? 0 : target - have;
+}
+
+size_t Audio::TakeStarvedFrames() {
+  Device& d = TheDevice();
+  return d.id ? static_cast<size_t>(d.starved.exchange(0, std::memory_order_relaxed)) : 0;
 }
 
 void Audio::Submit(const float* samples, size_t frames) {

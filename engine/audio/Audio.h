@@ -66,6 +66,10 @@ class Audio {
   // they go.
   static size_t FramesToMix(size_t framesOfThisFrame);
   static void Submit(const float* samples, size_t frames);
+  // The silence the device has played since the last call for want of mixed
+  // sound (a frame that came late): the sources skip that time, so they keep
+  // to the device's clock and a voice does not lag more and more.
+  static size_t TakeStarvedFrames();
 };
 
 }  // namespace engine
