@@ -41,7 +41,7 @@ TEST(MenuSound, MusicAndAClickAreHeardAndGameSoundsOffSilencesTheGameAtOnce) {
                                      << "wait-tappable " << kSettingsButton << " 10\naudio-mark click\n"
                                      << "tap " << kSettingsButton << "\nwait 1\n"
                                      << "wait-tappable " << kGameSounds << " 10\naudio-mark off\n"
-                                     << "tap " << kGameSounds << "\nwait 1.5\nquit\n";
+                                     << "tap " << kGameSounds << "\nwait 2\nquit\n";
   testing_support::ProgramRun game(
       GAME_EXECUTABLE, {"--data-dir", (dir / "data").string(), "--script", (dir / "menu.script").string()},
       dir / "game.txt", {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + (dir / "menu.raw").string()});

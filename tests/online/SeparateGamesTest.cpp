@@ -10,7 +10,9 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "tests/engine_render/VirtualDisplay.h"
 #include "tests/support/RunGame.h"
+#include "tests/support/SoundRecording.h"
 
 #if defined(GAME_EXECUTABLE) && defined(NETRELAY_SERVER)
 
@@ -18,6 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::ProgramRun;
+using testing_support::SoundRecording;
 
 // Into the open world from the menu, as a player taps it.
 const char* kEnterOpenWorld = R"(wait-scene Main 20
@@ -34,13 +37,8 @@ class SeparateGames : public ::testing::Test {
     dir = fs::temp_directory_path() / ("separate-games-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
-    server = std::make_unique<ProgramRun>(
-        NETRELAY_SERVER, std::vector<std::string>{"--host", "127.0.0.1", "--port", "0", "--stats-seconds", "0"},
-        dir / "server.txt");
-    const std::string listening = "listening on 127.0.0.1:";
-    ASSERT_TRUE(server->WaitForOutput(listening, 10)) << server->Output();
-    std::string out = server->Output();
-    port = std::stoi(out.substr(out.find(listening) + listening.size()));
+    server = testing_support::StartRelayServer(NETRELAY_SERVER, dir / "server.txt", port);
+    ASSERT_NE(port, 0) << server->Output();
   }
   void TearDown() override {
     games.clear();
@@ -50,15 +48,25 @@ class SeparateGames : public ::testing::Test {
 
   // A game with a data folder of its own that plays the script.
   ProgramRun& StartGame(const std::string& name, const std::string& script) {
+    return Launch(name, script, {"--headless", "--realtime"}, {});
+  }
+  // The same in a window (on the test's display), with SDL's disk driver for
+  // its sound devices: what it plays goes to NAME.raw, and its microphone, if
+  // any, reads microphoneFile.
+  ProgramRun& StartGameWithSound(const std::string& name, const std::string& script,
+                                 const fs::path& microphoneFile = {}) {
+    std::vector<std::string> env = {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + (dir / (name + ".raw")).string()};
+    if (!microphoneFile.empty()) env.push_back("SDL_DISKAUDIOFILEIN=" + microphoneFile.string());
+    return Launch(name, script, {}, env);
+  }
+  ProgramRun& Launch(const std::string& name, const std::string& script, std::vector<std::string> args,
+                     const std::vector<std::string>& env) {
     fs::path data = dir / name;
     fs::create_directories(data);
     std::ofstream(data / "settings.json") << nlohmann::json{{"netrelay.host", "127.0.0.1"}, {"netrelay.port", port}};
     std::ofstream(dir / (name + ".script")) << script;
-    games.push_back(std::make_unique<ProgramRun>(
-        GAME_EXECUTABLE,
-        std::vector<std::string>{"--headless", "--realtime", "--data-dir", data.string(), "--script",
-                                 (dir / (name + ".script")).string()},
-        dir / (name + ".txt")));
+    args.insert(args.end(), {"--data-dir", data.string(), "--script", (dir / (name + ".script")).string()});
+    games.push_back(std::make_unique<ProgramRun>(GAME_EXECUTABLE, args, dir / (name + ".txt"), env));
     return *games.back();
   }
 
@@ -142,6 +150,68 @@ TEST_F(SeparateGames, TwoPlayersStartApart) {
     float dx = p[0].get<float>() - q[0].get<float>(), dz = p[2].get<float>() - q[2].get<float>();
     EXPECT_GE(std::sqrt(dx * dx + dz * dz), 2.f) << room.dump();
   }
+}
+
+// Voice chat as two players hear it, each game in its window: the speaker's
+// microphone reads a tone from a file, the listener's sound device writes what
+// it plays to another, and the listener's script marks where its steps fall
+// in it. The listener makes the room, so its own voice row is the first and
+// the speaker's the second. The speaker talks with MIC on for 15 s, far longer
+// than the listener needs: the listener hears the tone, mutes the speaker in
+// the voice popup (silence), unmutes (the voice is back, so the speaker talked
+// on all along), and hears silence once the speaker's MIC is off (from half a
+// second after the talking icon went out: the voice heard lags what is sent).
+TEST_F(SeparateGames, TheListenerHearsTheSpeakersToneUntilMutedOrTheMicGoesOff) {
+  ASSERT_TRUE(render_tests::VirtualDisplay::Ensure()) << render_tests::VirtualDisplay::error();
+  const std::string speakerRow = "RoomHUD/VoicePopup/Holder/Row1/MicroButton";
+  const double toneHz = 660;
+  ProgramRun& listener = StartGameWithSound("listener", std::string(kEnterOpenWorld) + R"(wait-players 2 60
+wait-talking on 30
+audio-mark speaking
+wait 1.5
+audio-mark muting
+tap RoomHUD/VoiceHud/VoiceSettingsButton
+wait-tappable )" + speakerRow + "\ntap " + speakerRow + R"(
+wait 0.5
+audio-mark muted
+wait 1.5
+audio-mark unmuted
+tap )" + speakerRow + R"(
+wait-talking on 10
+tap RoomHUD/VoicePopup/CloseButton
+wait-talking off 40
+wait 0.5
+audio-mark quiet
+wait 2
+quit
+)");
+  ASSERT_TRUE(listener.WaitForOutput("Joined Room!", 60)) << listener.Output();
+  fs::path tone = dir / "tone.raw";
+  SoundRecording::WriteTone(tone, toneHz, 60, 0.3f);
+  ProgramRun& speaker = StartGameWithSound("speaker", std::string(kEnterOpenWorld) + R"(wait-players 2 60
+wait-tappable RoomHUD/VoiceHud/MicroToggle 20
+tap RoomHUD/VoiceHud/MicroToggle
+wait 15
+tap RoomHUD/VoiceHud/MicroToggle
+wait-players 1 60
+quit
+)",
+                                  tone);
+  ASSERT_EQ(listener.Wait(120), 0) << listener.Output();
+  ASSERT_EQ(speaker.Wait(60), 0) << speaker.Output();
+  EXPECT_NE(speaker.Output().find("Microphone open: \"System audio capture device\" (disk driver)"),
+            std::string::npos)
+      << speaker.Output();
+
+  auto marks = testing_support::AudioMarks(listener.Output());
+  ASSERT_EQ(marks.size(), 5u) << listener.Output();
+  SoundRecording heard = SoundRecording::Read(dir / "listener.raw");
+  const size_t speaking = marks["speaking"], muted = marks["muted"], quiet = marks["quiet"];
+  EXPECT_NEAR(heard.StrongestFrequency(speaking, marks["muting"], 100, 4000), toneHz, 3);
+  EXPECT_GT(heard.Rms(speaking, marks["muting"]), 0.1f);
+  EXPECT_EQ(heard.Peak(muted, marks["unmuted"]), 0.f) << "the muted speaker is not heard";
+  EXPECT_GT(heard.size(), quiet + SoundRecording::Samples(1)) << "the recording runs on after MIC off";
+  EXPECT_EQ(heard.Peak(quiet, heard.size()), 0.f) << "nothing is sent with MIC off";
 }
 
 }  // namespace

@@ -126,4 +126,17 @@ std::string ProgramRun::Output() const {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+std::unique_ptr<ProgramRun> StartRelayServer(const std::string& program, const std::filesystem::path& outputFile,
+                                             int& port) {
+  port = 0;
+  auto server = std::make_unique<ProgramRun>(
+      program, std::vector<std::string>{"--host", "127.0.0.1", "--port", "0", "--stats-seconds", "0"}, outputFile);
+  const std::string listening = "listening on 127.0.0.1:";
+  if (server->WaitForOutput(listening, 10)) {
+    std::string out = server->Output();
+    port = std::stoi(out.substr(out.find(listening) + listening.size()));
+  }
+  return server;
+}
+
 }  // namespace testing_support

@@ -3,6 +3,7 @@
 // (stdout and stderr) written to a file.
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -48,5 +49,10 @@ class ProgramRun {
   int status_ = -1;
   std::filesystem::path output_;
 };
+
+// A relay server process on the loopback address, on a port the OS picks;
+// port is where it listens, 0 when it did not come up within ten seconds.
+std::unique_ptr<ProgramRun> StartRelayServer(const std::string& program, const std::filesystem::path& outputFile,
+                                             int& port);
 
 }  // namespace testing_support
