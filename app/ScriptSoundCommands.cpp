@@ -6,7 +6,8 @@
 //                                  the device's output
 //   wait-talking on|off [TIMEOUT]  until another player's avatar shows its talking
 //                                  icon (on: that player's voice is heard here), or
-//                                  none does (off)
+//                                  none has for a whole second (off: not a gap
+//                                  between two words)
 
 #include <cstdio>
 
@@ -41,9 +42,13 @@ const bool registered = [] {
     float timeout = 0;
     if (a.empty() || (a[0] != "on" && a[0] != "off") || !ScriptRunner::ParseTimeout(a, 1, timeout))
       return ScriptRunner::Fail("usage: wait-talking on|off [TIMEOUT]");
-    bool on = a[0] == "on";
-    return ScriptRunner::WaitWithin(runner, on ? "another player talking" : "every other player quiet", timeout,
-                                    [on] { return AnotherPlayerTalks() == on; });
+    if (a[0] == "on") return ScriptRunner::WaitWithin(runner, "another player talking", timeout, AnotherPlayerTalks);
+    double heard = engine::World::Current()->unscaledTime();
+    return ScriptRunner::WaitWithin(runner, "every other player quiet", timeout, [heard]() mutable {
+      double now = engine::World::Current()->unscaledTime();
+      if (AnotherPlayerTalks()) heard = now;
+      return now - heard >= 1.0;
+    });
   });
   return true;
 }();

@@ -57,8 +57,8 @@ class Audio {
   static std::shared_ptr<AudioMixer> defaultMixer();
 
   // Back to the start state: no device, no sound devices used, no default
-  // mixer, mixing without a device, listener at full volume and not paused, no cached clips or mixers
-  // (tests).
+  // mixer, mixing without a device, listener at full volume and not paused,
+  // no cached clips or mixers (tests).
   static void Reset();
 
   // Used by the audio system: how many frames to mix now, given the frames the
@@ -67,8 +67,8 @@ class Audio {
   static size_t FramesToMix(size_t framesOfThisFrame);
   static void Submit(const float* samples, size_t frames);
   // The silence the device has played since the last call for want of mixed
-  // sound (a frame that came late): the sources skip that time, so they keep
-  // to the device's clock and a voice does not lag more and more.
+  // sound (a frame that came late): live streams skip that time
+  // (AudioSource::SkipLateStream).
   static size_t TakeStarvedFrames();
 };
 

@@ -45,36 +45,34 @@ void AudioSystem::EndFrame() {
   carry_ += static_cast<double>(w->unscaledDeltaTime()) * Audio::kSampleRate;
   size_t wanted = static_cast<size_t>(carry_);
   carry_ -= static_cast<double>(wanted);
-  if (size_t late = Audio::TakeStarvedFrames()) MoveOn(late);
-  Mix(Audio::FramesToMix(wanted));
-}
-
-void AudioSystem::MoveOn(size_t frames) {
-  std::erase_if(sources_, [](const Ref<AudioSource>& s) { return !s; });
-  if (AudioListener::pause) return;
-  // A copy: a source's sound never destroys objects, but keep the walk safe anyway.
-  walk_.assign(sources_.begin(), sources_.end());
-  for (auto& ref : walk_) {
-    AudioSource* s = ref.get();
-    if (s && s->isActiveAndEnabled()) s->MixInto(nullptr, frames);
+  if (size_t late = Audio::TakeStarvedFrames()) {
+    for (auto& s : sources_) {
+      if (s && s->isActiveAndEnabled() && !AudioListener::pause) s->SkipLateStream(late);
+    }
   }
-  walk_.clear();
+  Mix(Audio::FramesToMix(wanted));
 }
 
 void AudioSystem::Mix(size_t frames) {
   frames = std::min(frames, kMaxBlock);
-  if (!Audio::deviceOpen() && !Audio::mixWithoutDevice()) {
-    // Nothing listens: the sources move on as they would, and nothing is summed.
-    block_.clear();
-    outputLevel_ = {};
-    MoveOn(frames);
-    framesMixed_ += frames;
-    return;
-  }
   std::erase_if(sources_, [](const Ref<AudioSource>& s) { return !s; });
   const bool paused = AudioListener::pause;
   // A copy: a source's sound never destroys objects, but keep the walk safe anyway.
   walk_.assign(sources_.begin(), sources_.end());
+
+  if (!Audio::deviceOpen() && !Audio::mixWithoutDevice()) {
+    // Nothing listens: the sources move on as they would, and nothing is summed.
+    block_.clear();
+    outputLevel_ = {};
+    for (auto& ref : walk_) {
+      AudioSource* s = ref.get();
+      if (!s || !s->isActiveAndEnabled() || paused) continue;
+      s->MixInto(nullptr, frames);
+    }
+    walk_.clear();
+    framesMixed_ += frames;
+    return;
+  }
 
   block_.assign(frames, 0.f);
   // Every mixer fed so far gets a block, so its levels fall back to silence.

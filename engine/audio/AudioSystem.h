@@ -26,8 +26,6 @@ class AudioSystem : public EngineSystem {
 
   // Mixes the next `frames` samples now (the frame does this by itself).
   void Mix(size_t frames);
-  // The sources move on by `frames` samples, and nothing sounds.
-  void MoveOn(size_t frames);
 
   AudioLevel OutputLevel() const { return outputLevel_; }
   const std::vector<float>& lastBlock() const { return block_; }

@@ -159,8 +159,7 @@ TEST_F(SeparateGames, TwoPlayersStartApart) {
 // the speaker's the second. The speaker talks with MIC on for 15 s, far longer
 // than the listener needs: the listener hears the tone, mutes the speaker in
 // the voice popup (silence), unmutes (the voice is back, so the speaker talked
-// on all along), and hears silence once the speaker's MIC is off (from half a
-// second after the talking icon went out: the voice heard lags what is sent).
+// on all along), and hears silence once the speaker's MIC is off.
 TEST_F(SeparateGames, TheListenerHearsTheSpeakersToneUntilMutedOrTheMicGoesOff) {
   ASSERT_TRUE(render_tests::VirtualDisplay::Ensure()) << render_tests::VirtualDisplay::error();
   const std::string speakerRow = "RoomHUD/VoicePopup/Holder/Row1/MicroButton";
@@ -180,7 +179,6 @@ tap )" + speakerRow + R"(
 wait-talking on 10
 tap RoomHUD/VoicePopup/CloseButton
 wait-talking off 40
-wait 0.5
 audio-mark quiet
 wait 2
 quit
