@@ -95,6 +95,7 @@ GameOptions GameApp::ParseOptions(int argc, char** argv) {
         if (std::sscanf(v, "%dx%d", &o.windowWidth, &o.windowHeight) != 2 || o.windowWidth < 64 ||
             o.windowHeight < 64)
           o.errors.push_back("--window-size needs WIDTHxHEIGHT");
+        o.windowSizeGiven = true;
       }
     } else {
       o.errors.push_back("unknown option " + a);
@@ -114,7 +115,7 @@ std::string GameApp::HelpText() {
          "  --frames N           run N frames, then exit\n"
          "  --script FILE        play a script of commands (wait, tap, dump-profile, quit...)\n"
          "  --screenshot FILE    write a PNG of the window at the end (window mode)\n"
-         "  --window-size WxH    the window's size (default 1280x720)\n"
+         "  --window-size WxH    the window's size (default: as the last run left it, else 1280x720)\n"
          "  --seed N             the random seed (default: fresh from the system)\n"
          "  --help               show this text\n";
 }
@@ -166,10 +167,12 @@ int GameApp::Run(const GameOptions& options) {
   int status = 0;
   {
     engine::World world;
+    // The settings first: the window opens as the player left it.
+    engine::Settings::Load(engine::Resources::AssetsRoot(), dataDir);
     // The window opens before the first scene, so the screen size is known from the start.
     std::unique_ptr<WindowFrontEnd> window;
     if (!options.headless) {
-      window = WindowFrontEnd::Open(options.windowWidth, options.windowHeight);
+      window = WindowFrontEnd::Open(options.windowWidth, options.windowHeight, options.windowSizeGiven);
       if (!window) return 1;
     } else {
       engine::Audio::SetMixWithoutDevice(false);  // no device, nobody listens
@@ -178,7 +181,6 @@ int GameApp::Run(const GameOptions& options) {
     engine::Application::SetUrlHandler(window ? engine::Application::UrlHandler(engine::render::OpenLinkOnDesktop)
                                               : engine::Application::RecordingUrlHandler());
     world.persistentDataPath = dataDir;
-    engine::Settings::Load(engine::Resources::AssetsRoot(), dataDir);
     unsigned seed = StartSeed(options);
     engine::Random::InitState(seed);
     engine::Log::Info("Random seed " + std::to_string(seed));

@@ -264,10 +264,10 @@ bool Client::ReconnectAndRejoin() {
   return true;
 }
 
-void Client::SimulateConnectionLoss() {
+void Client::SimulateConnectionLoss(bool silently) {
   if (!host_) return;
-  if (peer_) enet_peer_disconnect_now(peer_, kReasonDrop);
-  enet_host_flush(host_);
+  if (peer_ && !silently) enet_peer_disconnect_now(peer_, kReasonDrop);
+  if (!silently) enet_host_flush(host_);
   enet_host_destroy(host_);
   host_ = nullptr;
   peer_ = nullptr;

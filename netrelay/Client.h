@@ -80,9 +80,11 @@ class Client : public std::enable_shared_from_this<Client> {
   void Disconnect();
   // Connects again and rejoins the room that was lost, as the same player.
   bool ReconnectAndRejoin();
-  // Drops the connection as a network failure would (the server keeps the
-  // player inactive for the room's player time to live).
-  void SimulateConnectionLoss();
+  // Drops the connection as a network failure would. The server hears of it
+  // at once and keeps the player inactive for the room's player time to live;
+  // or, silently, it hears nothing and holds the connection as active until
+  // its own time-out, as after an outage of the network or of the server.
+  void SimulateConnectionLoss(bool silently = false);
   ClientState state() const { return state_; }
   bool IsConnected() const;  // greeted by the server and not disconnected
   DisconnectCause lastDisconnectCause() const { return lastCause_; }
@@ -177,6 +179,10 @@ class Client : public std::enable_shared_from_this<Client> {
 
   // ---- round trip to the server, in whole milliseconds (0 before the first answer)
   int GetPing() const { return ping_; }
+  // The round trip as the server measures it for this client, as its answers
+  // to the pings carry it. The server stamps the same figure of every player
+  // on its remote calls, so this is the one to compare with theirs.
+  int ServerMeasuredPing() const { return serverPing_; }
   // Seconds on a steady clock for measuring the round trip; tests may replace it.
   std::function<double()> clock;
 
@@ -333,6 +339,7 @@ class Client : public std::enable_shared_from_this<Client> {
   bool levelFailed_ = false;
 
   int ping_ = 0;
+  int serverPing_ = 0;
   bool pingMeasured_ = false;
   // When the last message other than a ping went out (frame time): its answer
   // may still be on the way from a remote server.

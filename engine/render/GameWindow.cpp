@@ -40,6 +40,7 @@ bool GameWindow::PumpEvents() {
   while (SDL_PollEvent(&e)) {
     WindowEventResult r = events_.Translate(e, sink);
     if (r.quit) open = false;
+    if (r.toggleFullscreen) window_->SetFullscreen(!window_->fullscreen());
     if (r.exposed) redrawFrames_ = std::max(redrawFrames_, 1);
     if (r.resized) redrawFrames_ = kFramesAfterResize;
     if (r.resized) {
