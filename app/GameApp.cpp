@@ -1,5 +1,6 @@
 #include "app/GameApp.h"
 
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include "engine/Random.h"
 #include "engine/Resources.h"
 #include "engine/Settings.h"
+#include "engine/Text.h"
 #include "engine/World.h"
 #include "engine/render/DesktopLinks.h"
 
@@ -133,6 +135,7 @@ unsigned GameApp::StartSeed(const GameOptions& options) {
 }
 
 int GameApp::Run(const GameOptions& options) {
+  const double startedAt = engine::FramePacer::SteadySeconds();
   if (options.help) {
     std::printf("%s", HelpText().c_str());
     return 0;
@@ -204,6 +207,11 @@ int GameApp::Run(const GameOptions& options) {
       } else {
         world.Step(frameTime);
         if (pacer) pacer->EndFrame();
+      }
+      if (frame == 0) {
+        // How long the player waits for the game: start-up to the first frame shown.
+        double ms = (engine::FramePacer::SteadySeconds() - startedAt) * 1000;
+        engine::Log::Info(engine::Cat("First frame after ", engine::ToText(std::round(ms * 10) / 10), " ms"));
       }
     }
     if (window && !options.screenshotPath.empty() && !window->Screenshot(world, options.screenshotPath)) status = 1;

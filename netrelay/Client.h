@@ -200,7 +200,8 @@ class Client : public std::enable_shared_from_this<Client> {
   // under way, no notice waiting, nobody listening (an offline level), and
   // nothing on its way over the link or inside the embedded server. An idle
   // client and its embedded server are not serviced (no system calls); the
-  // link stays as it is until something needs it again.
+  // link to the embedded server stays as it is until something needs it
+  // again, and a link to a remote server is closed first.
   bool Idle() const;
 
   uint64_t droppedMessages() const { return dropped_; }
@@ -227,6 +228,8 @@ class Client : public std::enable_shared_from_this<Client> {
   };
 
   bool StartTransport(const std::string& host, int port);
+  // Idle but for what may still be on its way over the link.
+  bool Unneeded() const;
   // The server sends this client to the worker or node that hosts the room it
   // asked for: connect there and ask again, as one request.
   void FollowRedirect(const std::vector<uint8_t>& bytes);
