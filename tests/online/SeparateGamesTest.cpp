@@ -107,7 +107,7 @@ class SeparateGames : public ::testing::Test {
     std::map<int, int> avatarsOf;
     for (const auto& avatar : room["avatars"]) ++avatarsOf[avatar["creator"].get<int>()];
     for (int actor : present) EXPECT_EQ(avatarsOf[actor], 1) << "avatars of player " << actor << ": " << room.dump();
-    for (auto [actor, n] : avatarsOf) EXPECT_TRUE(present.count(actor)) << "a ghost of player " << actor;
+    for (const auto& entry : avatarsOf) EXPECT_TRUE(present.count(entry.first)) << "a ghost of player " << entry.first;
     for (const auto& creation : room["creations"])
       EXPECT_TRUE(present.count(creation["creator"].get<int>())) << "the room's cache keeps " << creation.dump();
   }
@@ -119,10 +119,9 @@ class SeparateGames : public ::testing::Test {
   // Nothing of a player is left in the room: no entry, no avatar, no creation.
   static void ExpectNoTraceOf(int actor, const nlohmann::json& room) {
     ASSERT_TRUE(room.is_object()) << "no dump of the room";
-    for (const char* part : {"players", "creations"})
-      for (const auto& entry : room[part])
-        EXPECT_NE(entry[std::string(part) == "players" ? "actor" : "creator"], actor) << room.dump();
+    for (const auto& player : room["players"]) EXPECT_NE(player["actor"], actor) << room.dump();
     for (const auto& avatar : room["avatars"]) EXPECT_NE(avatar["creator"], actor) << room.dump();
+    for (const auto& creation : room["creations"]) EXPECT_NE(creation["creator"], actor) << room.dump();
   }
 
   fs::path dir;
@@ -239,7 +238,9 @@ echo >> back
     EXPECT_EQ(Views(dumps[1]), Views(dumps[0])) << "the same avatars";
     ExpectExactlyThePlayersPresent(dumps[1]);
   }
-  if (GetParam().everyGameNotices) EXPECT_EQ(noticed, 3);
+  if (GetParam().everyGameNotices) {
+    EXPECT_EQ(noticed, 3) << "every game lost the connection and came back";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Seconds, ServerOutage, ::testing::Values(Outage{7, false}, Outage{12, true}),
