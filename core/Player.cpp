@@ -6,6 +6,7 @@
 #include "core/Services.h"
 #include "core/SaveManager.h"
 #include "core/SaveRecordsIO.h"
+#include "core/SaveRules.h"
 #include "core/SceneLoader.h"
 #include "engine/Application.h"
 #include "engine/Log.h"
@@ -22,6 +23,8 @@ void Player::Awake() {
   }
   instance = this;
   engine::DontDestroyOnLoad(gameObject());
+  int missions = CampaignLength ? CampaignLength() : 0;
+  save_rules::SetMissionLimit(missions > 0 ? static_cast<std::size_t>(missions) : save_rules::kDefaultMissions);
   data = SaveManager::LoadData();
   if (!data.vorlinPassData || data.vorlinPassData->empty()) data.vorlinPassData = vorlinPassData;
   if (!data.agentMissionData || data.agentMissionData->empty()) data.agentMissionData = agentMissionData;
@@ -29,6 +32,7 @@ void Player::Awake() {
   GameOpenCounter();
   engine::Application::SetTargetFrameRate(60);
   data.playerData.experienceTotal = 2000;
+  save_rules::BoundExperience(data.playerData);
   SaveAll();
 }
 
@@ -122,7 +126,7 @@ void Player::SaveVorlinMission() {
 }
 
 void Player::GameOpenCounter() {
-  data.gameOpenCounter += 1;
+  Gains::AddCapped(data.gameOpenCounter, 1);
   SaveAll();
 }
 

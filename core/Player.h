@@ -57,6 +57,9 @@ class Player : public engine::Component {
   // now. A message is lost when its banner goes before the end (a scene change).
   enum class ToastState { Showing, Seen, Lost };
   static inline std::function<std::function<ToastState()>(const std::string&)> ShowToast;
+  // The number of missions of the longest campaign in the scene's data, or 0
+  // when the scene has none (the campaign links it): the save keeps that many.
+  static inline std::function<int()> CampaignLength;
   int LastAvailableAgentMission() const;
   int LastAvailableVorlinMission() const;
   void SaveAgentMission();

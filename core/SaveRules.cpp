@@ -1,5 +1,6 @@
 #include "core/SaveRules.h"
 
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -236,8 +237,15 @@ bool Take(const FieldPath& field, const Value& v, std::string& out) {
 
 void WrongShape(const FieldPath& field, const Value& v, const char* expected) { WrongType(field, v, expected); }
 
+namespace {
+std::atomic<std::size_t> missionLimit{kDefaultMissions};
+}  // namespace
+
+void SetMissionLimit(std::size_t missions) { missionLimit = missions; }
+std::size_t MissionLimit() { return missionLimit; }
+
 std::size_t ListLimit(std::string_view listName) {
-  if (listName == "agentMissionData" || listName == "vorlinMissionData") return kMaxMissions;
+  if (listName == "agentMissionData" || listName == "vorlinMissionData") return missionLimit;
   return kMaxCatalogueEntries;
 }
 
@@ -263,12 +271,13 @@ void MissingRecord(const FieldPath& field, Boosters& d) {
 
 void Bound(Data& d) {
   if (d.agentMissionData) {
-    ClampEach("agentMissionData", "enemyCount", *d.agentMissionData, &MissionData::enemyCount, 0, kMaxEnemies);
+    ClampEach("agentMissionData", "enemyCount", *d.agentMissionData, &MissionData::enemyCount, kMinEnemies,
+              kMaxEnemies);
     ClampEach("agentMissionData", "rewardCash", *d.agentMissionData, &MissionData::rewardCash, 0,
               std::numeric_limits<int>::max());
   }
   if (d.vorlinMissionData) {
-    ClampEach("vorlinMissionData", "enemyCount", *d.vorlinMissionData, &MissionData::enemyCount, 0,
+    ClampEach("vorlinMissionData", "enemyCount", *d.vorlinMissionData, &MissionData::enemyCount, kMinEnemies,
               kMaxEnemies);
     ClampEach("vorlinMissionData", "rewardCash", *d.vorlinMissionData, &MissionData::rewardCash, 0,
               std::numeric_limits<int>::max());
@@ -281,6 +290,17 @@ void Bound(Data& d) {
   NotNegative("boosters", "speedBooster", d.boosters.speedBooster);
   NotNegative("boosters", "secondlifeBooster", d.boosters.secondlifeBooster);
   NotNegative(nullptr, "gameOpenCounter", d.gameOpenCounter);
+}
+
+void BoundExperience(PlayerData& d) {
+  int most = d.experienceTotal > 0 ? d.experienceTotal - 1 : 0;
+  if (d.experienceCurrent <= most) return;
+  FieldPath parent{nullptr, "playerData"};
+  FieldPath path{&parent, "experienceCurrent"};
+  Report(path, "holds " + std::to_string(d.experienceCurrent) + ", more than the pass track holds (" +
+                   std::to_string(most) + " of " + std::to_string(d.experienceTotal) + "); it is read as " +
+                   std::to_string(most));
+  d.experienceCurrent = most;
 }
 
 }  // namespace save_rules

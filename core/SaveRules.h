@@ -12,7 +12,7 @@
 //   profile that lost `playerData` still grants the starter characters;
 // - a list keeps at most ListLimit entries (the rest is dropped, and logged);
 // - after reading, Bound clamps what the game can never produce (enemy counts
-//   above 20, negative counts) and logs each field once.
+//   outside 3 to 20, negative counts) and logs each field once.
 
 #include <cstddef>
 #include <cstdint>
@@ -80,13 +80,21 @@ void MissingRecord(const FieldPath& field, PlayerData& d);
 void MissingRecord(const FieldPath& field, PlayerOnlineData& d);
 void MissingRecord(const FieldPath& field, Boosters& d);
 
-// The most enemies a mission of the campaign has.
+// The fewest and the most enemies a mission of the campaign has.
+inline constexpr int kMinEnemies = 3;
 inline constexpr int kMaxEnemies = 20;
-// The missions of each faction's campaign.
-inline constexpr std::size_t kMaxMissions = 5000;
+// The missions of each faction's campaign unless the scene says otherwise.
+inline constexpr std::size_t kDefaultMissions = 5000;
+// The most missions a campaign of the scene has (its data sets the count); the
+// mission lists of a save keep that many. Set before the save is read.
+void SetMissionLimit(std::size_t missions);
+std::size_t MissionLimit();
 
 // Clamps what the game cannot produce, after the whole profile was read.
 void Bound(Data& d);
+// The pass experience below the track's total (kills stop one short of it);
+// the total is the game's, set after reading.
+void BoundExperience(PlayerData& d);
 
 // While one is alive, the rules' log lines on this thread wait in it instead of
 // reaching the log. A reader that meets a member twice takes back the lines of

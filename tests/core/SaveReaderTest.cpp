@@ -79,15 +79,15 @@ TEST_F(SaveReaderTest, EveryMemberGoesThroughTheRules) {
        },
        "Save field agentMissionData[0] holds 3, not a record"},
       {"enemy counts the formula cannot give",
-       R"({"agentMissionData":[{"enemyCount":100000},{"enemyCount":-3},{"enemyCount":7}],)"
+       R"({"agentMissionData":[{"enemyCount":100000},{"enemyCount":0},{"enemyCount":7}],)"
        R"("vorlinMissionData":[{"enemyCount":21}]})",
        [](const Data& d) {
          EXPECT_EQ((*d.agentMissionData)[0].enemyCount, 20);
-         EXPECT_EQ((*d.agentMissionData)[1].enemyCount, 0);
+         EXPECT_EQ((*d.agentMissionData)[1].enemyCount, 3);  // no mission is won before it starts
          EXPECT_EQ((*d.agentMissionData)[2].enemyCount, 7);
          EXPECT_EQ((*d.vorlinMissionData)[0].enemyCount, 20);
        },
-       "Save field agentMissionData[0].enemyCount holds 100000, outside what the game makes (0 to 20) (and 1 more "
+       "Save field agentMissionData[0].enemyCount holds 100000, outside what the game makes (3 to 20) (and 1 more "
        "entries)"},
       {"negative counts", R"({"boosters":{"shieldBooster":-5,"speedBooster":2},"playerData":{"keys":-1}})",
        [](const Data& d) {
@@ -100,7 +100,7 @@ TEST_F(SaveReaderTest, EveryMemberGoesThroughTheRules) {
        [](const Data& d) { EXPECT_EQ(d.AgentData->size(), 100u); },
        "Save field AgentData holds 150 entries, more than the game makes (100); the first 100 are kept"},
       {"more missions than the campaign", R"({"vorlinMissionData":)" + Entries(5003, "{}") + "}",
-       [](const Data& d) { EXPECT_EQ(d.vorlinMissionData->size(), save_rules::kMaxMissions); },
+       [](const Data& d) { EXPECT_EQ(d.vorlinMissionData->size(), save_rules::kDefaultMissions); },
        "Save field vorlinMissionData holds 5003 entries, more than the game makes (5000)"},
   };
   for (const Case& c : cases) {

@@ -106,12 +106,16 @@ TEST_F(StartupTest, ServicesWaitForALateOnlineServicesAnswer) {
 TEST_F(StartupTest, AnExistingFileKeepsItsListsAndTheTotalIsResetTo2000) {
   Data saved = Data::FirstStart();
   saved.playerData.experienceTotal = 7;
+  saved.playerData.experienceCurrent = 5000;  // more than the track of 2000 holds
   saved.agentMissionData->push_back({"Map_Own", 0, 3, 30, true, false, false});
   saved.agentMissionData->push_back({"Map_Own", 1, 3, 31, false, false, false});
   saved.gameOpenCounter = 4;
   ASSERT_TRUE(SaveManager::SaveData(saved).Wait());
   Boot();
   EXPECT_EQ(Player::instance->data.playerData.experienceTotal, 2000);
+  EXPECT_EQ(Player::instance->data.playerData.experienceCurrent, 1999);  // where the kills stop it
+  EXPECT_TRUE(log->Contains("Save field playerData.experienceCurrent holds 5000, more than the pass track holds",
+                            LogLevel::Error));
   EXPECT_EQ(Player::instance->data.agentMissionData->size(), 2u);
   EXPECT_EQ(Player::instance->data.gameOpenCounter, 5);
 }
