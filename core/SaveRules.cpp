@@ -79,6 +79,10 @@ bool WholeNumber(const Value& v, std::int64_t& out, bool& tooLarge) {
       out = static_cast<std::int64_t>(v.unsignedInteger);
       return true;
     case Value::Kind::Float:
+      if (std::isinf(v.number)) {
+        tooLarge = true;
+        return false;
+      }
       if (!std::isfinite(v.number) || std::floor(v.number) != v.number) return false;
       // 2^63 is the first double beyond the int64 range.
       if (std::fabs(v.number) >= 9223372036854775808.0) {
@@ -98,7 +102,9 @@ bool TakeWhole(const FieldPath& field, const Value& v, Int& out, std::int64_t lo
   std::int64_t x = 0;
   bool tooLarge = false;
   if (!WholeNumber(v, x, tooLarge)) {
-    if (tooLarge) {
+    if (tooLarge && v.kind == Value::Kind::Float && std::isinf(v.number)) {
+      Report(field, "holds " + v.Text() + "; it keeps its default");
+    } else if (tooLarge) {
       Report(field, "holds " + v.Text() + ", more than the field can hold; it keeps its default");
     } else {
       WrongType(field, v, expected);
@@ -138,6 +144,16 @@ void ClampEach(const char* listName, const char* fieldName, std::vector<Entry>& 
                    " to " + std::to_string(high) + ")" + more + "; it is read as the nearest of these");
 }
 
+template <class List>
+void StarterOwedOnlyToAnEmptyRoster(const char* flagName, const char* faction, bool& flag, const List& roster) {
+  if (!flag || !roster || roster->empty()) return;
+  FieldPath parent{nullptr, "playerData"};
+  FieldPath path{&parent, flagName};
+  Emit(engine::LogLevel::Warning, "Save field " + path.Text() + " is set, but the " + faction +
+                                      " roster owns characters; no starter is granted again");
+  flag = false;
+}
+
 void NotNegative(const char* record, const char* fieldName, int& v) {
   if (v >= 0) return;
   FieldPath parent{nullptr, record ? record : ""};
@@ -171,6 +187,7 @@ std::string Value::Text() const {
     case Kind::Integer: return std::to_string(integer);
     case Kind::Unsigned: return std::to_string(unsignedInteger);
     case Kind::Float: {
+      if (std::isinf(number)) return "a number too large to read";
       char buf[32];
       auto [end, ec] = std::to_chars(buf, buf + sizeof buf, number);
       return ec == std::errc() ? std::string(buf, end) : "a number";
@@ -180,6 +197,7 @@ std::string Value::Text() const {
       std::string s(text.substr(0, kShown));
       return "\"" + s + (text.size() > kShown ? "...\"" : "\"");
     }
+    case Kind::BrokenText: return "a text with a lone surrogate";
     case Kind::Array: return "a list";
     case Kind::Object: return "a record";
   }
@@ -209,6 +227,10 @@ bool Take(const FieldPath& field, const Value& v, float& out) {
     default: WrongType(field, v, "a number"); return false;
   }
   auto f = static_cast<float>(x);
+  if (std::isinf(x)) {
+    Report(field, "holds " + v.Text() + "; it keeps its default");
+    return false;
+  }
   if (!std::isfinite(f)) {
     Report(field, "holds " + v.Text() + ", more than the field can hold; it keeps its default");
     return false;
@@ -227,6 +249,10 @@ bool Take(const FieldPath& field, const Value& v, bool& out) {
 }
 
 bool Take(const FieldPath& field, const Value& v, std::string& out) {
+  if (v.kind == Value::Kind::BrokenText) {
+    Report(field, "holds " + v.Text() + "; it keeps its default");
+    return false;
+  }
   if (v.kind != Value::Kind::String) {
     WrongType(field, v, "a text");
     return false;
@@ -290,6 +316,11 @@ void Bound(Data& d) {
   NotNegative("boosters", "speedBooster", d.boosters.speedBooster);
   NotNegative("boosters", "secondlifeBooster", d.boosters.secondlifeBooster);
   NotNegative(nullptr, "gameOpenCounter", d.gameOpenCounter);
+}
+
+void StartersOwedToEmptyRosters(Data& d) {
+  StarterOwedOnlyToAnEmptyRoster("firstInitAgent", "Agent", d.playerData.firstInitAgent, d.AgentData);
+  StarterOwedOnlyToAnEmptyRoster("firstInitVorlin", "Vorlin", d.playerData.firstInitVorlin, d.VorlinData);
 }
 
 void BoundExperience(PlayerData& d) {

@@ -163,8 +163,10 @@ void CharacterShopManager<F>::FirstInit() {
   if (!firstInit) return;
   // Without a starter the flag stays set, so a mended catalogue grants it later.
   if (!InCatalogue(currentIndex, "FirstInit")) return;
+  // A nickname the save holds is the player's; only an empty one is drawn.
   if constexpr (F::kDrawsNickname) {
-    p->data.playerOnlineData.Nickname = "PLAYER" + std::to_string(engine::Random::Range(1000, 9999));
+    PlayerOnlineData& online = p->data.playerOnlineData;
+    if (online.IsNicknameEmpty()) online.Nickname = "PLAYER" + std::to_string(engine::Random::Range(1000, 9999));
   }
   auto& roster = EnsureList(F::Roster(p->data));
   roster->push_back(GetCharacter(currentIndex));

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/SaveFormat.h"
 #include "core/SaveManager.h"
 #include "engine/Resources.h"
 #include "menus/AgentShop.h"
@@ -157,6 +158,30 @@ TEST_F(CharacterShopTest, VorlinFirstRunKeepsTheNicknameAndFlagOfTheAgents) {
   EXPECT_TRUE(data().playerData.firstInitAgent);
   EXPECT_EQ(data().playerOnlineData.Nickname, "Kestrel");
   EXPECT_EQ(ErrorCount("FIRST INIT FROM VORLIN PANEL!"), 1);
+}
+
+TEST_F(CharacterShopTest, AProfileThatLostItsPlayerDataGetsNoSecondStarter) {
+  // As the save reader hands it over: the Agent roster and its selection, the
+  // nickname of the intact online record; no Vorlin owned yet.
+  Data read;
+  std::string error;
+  ASSERT_TRUE(save_format::FromJson(R"({"currentAgent":1,"playerOnlineData":{"Nickname":"Kestrel"},)"
+                                    R"("AgentData":[{"name":"Scout","isBuy":true},{"name":"Striker","isBuy":true}]})",
+                                    read, error));
+  data() = read;
+  agentShop->FirstInit();
+  vorlinShop->FirstInit();
+  EXPECT_EQ(Names(data().AgentData), (std::vector<std::string>{"Scout", "Striker"}));
+  EXPECT_EQ(data().currentAgent, 1);
+  EXPECT_EQ(Names(data().VorlinData), std::vector<std::string>{"Drone"});  // the Vorlin starter was still owed
+  EXPECT_EQ(data().playerOnlineData.Nickname, "Kestrel");
+
+  // A first run on an empty roster keeps a nickname the save holds.
+  data().AgentData->clear();
+  data().playerData.firstInitAgent = true;
+  agentShop->FirstInit();
+  EXPECT_EQ(Names(data().AgentData), std::vector<std::string>{"Scout"});
+  EXPECT_EQ(data().playerOnlineData.Nickname, "Kestrel");
 }
 
 TEST_F(CharacterShopTest, FirstRunWithoutTheStarterInTheCatalogueWaitsForIt) {
