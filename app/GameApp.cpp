@@ -7,7 +7,7 @@
 #include <random>
 
 #include "ads/StartHooks.h"
-#include "app/FramePacer.h"
+#include "engine/FramePacer.h"
 #include "app/ScriptRunner.h"
 #include "app/WindowFrontEnd.h"
 #include "core/SaveManager.h"
@@ -188,7 +188,7 @@ int GameApp::Run(const GameOptions& options) {
     GameStartHooks::Run(window != nullptr, !window || !options.scriptPath.empty());
 
     const float frameTime = 1.f / 60.f;
-    std::optional<FramePacer> pacer;
+    std::optional<engine::FramePacer> pacer;
     if (options.headless && options.realtime) pacer.emplace(frameTime);
     for (int frame = 0; !gStop; ++frame) {
       if (options.frames >= 0 && frame >= options.frames) break;

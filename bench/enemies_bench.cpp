@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -31,6 +32,7 @@
 #include "engine/audio/Audio.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/nav/NavMeshAgent.h"
+#include "engine/nav/NavMeshSurface.h"
 #include "engine/physics/Rigidbody.h"
 
 namespace {
@@ -48,7 +50,9 @@ struct Level {
   std::vector<Vector3> starts;
   long frame = 0;
 
-  bool Load() {
+  // The level scene loaded (its objects awake, its first frame to come). With
+  // bake false its navigation mesh is built in that frame, as before it was baked.
+  bool Open(bool bake = true) {
     engine::Audio::SetMixWithoutDevice(false);  // as the headless game runs
     auto dir = std::filesystem::temp_directory_path() / "enemies-bench";
     std::filesystem::create_directories(dir);
@@ -61,6 +65,14 @@ struct Level {
     profile->data.AgentData->back().Health = 5000;
     profile->data.agentMissionData->clear();
     if (!world.LoadSceneImmediate("Map_Canyon")) return false;
+    if (!bake) {
+      for (engine::NavMeshSurface* s : world.FindObjectsOfType<engine::NavMeshSurface>()) s->bakedMesh.clear();
+    }
+    return true;
+  }
+
+  bool Load() {
+    if (!Open()) return false;
     world.Step(1.f / 60);
     character = PlayerController::Local.get();
     if (!character) return false;
@@ -176,6 +188,39 @@ void BM_WaveSpawnFrame(benchmark::State& state) {
   state.counters["ordinary_frame_us"] = n > 0 ? ordinary / n * 1e6 : 0;
 }
 BENCHMARK(BM_WaveSpawnFrame)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+// The longest of the first two seconds of frames of the canyon level (its
+// banner time, the character placed in the first), from its scene load on:
+// with the navigation mesh baked with the level (argument 1) and built in the
+// first frame as before (0, the baseline). The median frame is the ordinary one.
+void BM_LevelStartLongestFrame(benchmark::State& state) {
+  engine::Log::ClearSinks();
+  using Clock = std::chrono::steady_clock;
+  const bool bake = state.range(0) == 1;
+  std::vector<double> frames;
+  double median = 0, first = 0;
+  for (auto _ : state) {
+    Level level;
+    if (!level.Open(bake)) {
+      state.SkipWithError("Map_Canyon did not load");
+      return;
+    }
+    frames.clear();
+    for (int i = 0; i < 120; ++i) {
+      auto t0 = Clock::now();
+      level.world.Step(1.f / 60);
+      frames.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
+    }
+    first += frames.front();
+    state.SetIterationTime(*std::max_element(frames.begin(), frames.end()));
+    std::nth_element(frames.begin(), frames.begin() + frames.size() / 2, frames.end());
+    median += frames[frames.size() / 2];
+  }
+  double n = static_cast<double>(state.iterations());
+  state.counters["first_frame_ms"] = n > 0 ? first / n * 1e3 : 0;
+  state.counters["median_frame_ms"] = n > 0 ? median / n * 1e3 : 0;
+}
+BENCHMARK(BM_LevelStartLongestFrame)->Arg(1)->Arg(0)->ArgNames({"baked"})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 

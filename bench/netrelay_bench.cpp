@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/Log.h"
@@ -36,6 +37,7 @@ struct Room {
   std::unique_ptr<engine::World> world;
   Server server;
   std::vector<std::shared_ptr<Client>> clients;
+  std::string error;  // why the room could not be set up
 
   explicit Room(int players) {
     engine::Log::ClearSinks();
@@ -49,10 +51,15 @@ struct Room {
     ServerOptions o;
     o.host = "127.0.0.1";
     o.port = 0;
-    // Bursts far past a player's budget: the throughput of the relay itself.
+    // Bursts far past a player's budgets (messages, bytes sent, bytes relayed):
+    // the throughput of the relay itself.
     o.limits.messagesPerSecond = o.limits.messageBurst = 1000000;
+    o.limits.bytesPerSecond = o.limits.byteBurst = 1 << 30;
     o.limits.relayBytesPerSecond = o.limits.relayByteBurst = 1 << 30;
-    server.Start(o);
+    if (!server.Start(o)) {
+      error = "the server did not start";
+      return;
+    }
     for (int i = 0; i < players; ++i) {
       auto c = Client::Create();
       c->settings.host = "127.0.0.1";
@@ -61,21 +68,29 @@ struct Room {
       c->ConnectUsingSettings();
       clients.push_back(c);
     }
-    PumpUntil([&] {
-      for (auto& c : clients)
-        if (!c->IsConnected()) return false;
-      return true;
-    });
+    if (!PumpUntil([&] {
+          for (auto& c : clients)
+            if (!c->IsConnected()) return false;
+          return true;
+        })) {
+      error = "the clients did not connect";
+      return;
+    }
     RoomOptions ro;
     ro.maxPlayers = players;
     clients[0]->CreateRoom("bench", ro);
-    PumpUntil([&] { return clients[0]->InRoom(); });
+    if (!PumpUntil([&] { return clients[0]->InRoom(); })) {
+      error = "the room was not created";
+      return;
+    }
     for (size_t i = 1; i < clients.size(); ++i) clients[i]->JoinRoom("bench");
-    PumpUntil([&] {
-      for (auto& c : clients)
-        if (!c->InRoom()) return false;
-      return clients[0]->CurrentRoom()->PlayerCount() == players;
-    });
+    if (!PumpUntil([&] {
+          for (auto& c : clients)
+            if (!c->InRoom()) return false;
+          return clients[0]->CurrentRoom()->PlayerCount() == players;
+        })) {
+      error = "the players did not all join";
+    }
   }
   ~Room() {
     clients.clear();
@@ -88,6 +103,8 @@ struct Room {
     server.Service(0);
     world->Step(1.f / 60);
   }
+  // False when the frames ran out first: the benchmark then fails, since what
+  // it timed was the wait.
   template <class F>
   bool PumpUntil(F done, int maxFrames = 2000) {
     for (int i = 0; i < maxFrames; ++i) {
@@ -102,14 +119,21 @@ struct Room {
 // 19 players. Items are delivered calls.
 void BM_RelayRemoteCallAmong20(benchmark::State& state) {
   Room room(20);
+  if (!room.error.empty()) {
+    state.SkipWithError(room.error.c_str());
+    return;
+  }
   NetworkView* view =
       room.clients[0]->Instantiate("Bench/Avatar", {}, engine::Quaternion(1, 0, 0, 0))->GetComponent<NetworkView>();
   int id = view->ViewID();
-  room.PumpUntil([&] {
-    for (auto& c : room.clients)
-      if (!c->FindView(id)) return false;
-    return true;
-  });
+  if (!room.PumpUntil([&] {
+        for (auto& c : room.clients)
+          if (!c->FindView(id)) return false;
+        return true;
+      })) {
+    state.SkipWithError("the avatar did not reach every player");
+    return;
+  }
   long delivered = 0;
   for (size_t i = 1; i < room.clients.size(); ++i) {
     room.clients[i]->FindView(id)->AddRpcHandler("Hit", [&](const Value::Array&, const MessageInfo&) { ++delivered; });
@@ -119,7 +143,12 @@ void BM_RelayRemoteCallAmong20(benchmark::State& state) {
   for (auto _ : state) {
     for (int i = 0; i < burst; ++i) view->RPC("Hit", RpcTarget::Others, int32_t{i}, engine::Vector3(1, 2, 3));
     expected += burst * 19;
-    room.PumpUntil([&] { return delivered >= expected; });
+    if (!room.PumpUntil([&] { return delivered >= expected; })) {
+      std::string why = "calls were lost or held back: " + std::to_string(delivered) + " of " +
+                        std::to_string(expected) + " arrived";
+      state.SkipWithError(why.c_str());
+      return;
+    }
   }
   state.SetItemsProcessed(delivered);
   state.counters["delivered/s"] = benchmark::Counter(static_cast<double>(delivered), benchmark::Counter::kIsRate);
@@ -130,13 +159,20 @@ BENCHMARK(BM_RelayRemoteCallAmong20)->Unit(benchmark::kMillisecond);
 // objects written and sent every frame), timed on their own.
 void BM_ClientStepWith20Observed(benchmark::State& state) {
   Room room(2);
+  if (!room.error.empty()) {
+    state.SkipWithError(room.error.c_str());
+    return;
+  }
   auto sender = room.clients[0];
   sender->serializationRate = 1000;  // a state every frame
   std::vector<engine::Transform*> objects;
   for (int i = 0; i < 20; ++i) {
     objects.push_back(sender->Instantiate("Bench/Avatar", {float(i), 0, 0}, engine::Quaternion(1, 0, 0, 0))->transform());
   }
-  room.PumpUntil([&] { return room.clients[1]->Views().size() == 20; });
+  if (!room.PumpUntil([&] { return room.clients[1]->Views().size() == 20; })) {
+    state.SkipWithError("the observed objects did not reach the other player");
+    return;
+  }
   room.world->System<NetworkSystem>().Remove(sender.get());
   float t = 0;
   for (auto _ : state) {

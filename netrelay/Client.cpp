@@ -282,7 +282,9 @@ bool Client::IsConnected() const {
 
 bool Client::Send(MessageWriter& m, uint8_t channel) {
   if (!peer_ || !transportUp_) return false;
-  SendPacket(peer_, channel, m.Finish());
+  const std::vector<uint8_t>& bytes = m.Finish();
+  if (bytes.size() < kHeaderSize || bytes[1] != static_cast<uint8_t>(Msg::Ping)) lastRequestAt_ = FrameTime();
+  SendPacket(peer_, channel, bytes);
   return true;
 }
 
@@ -621,7 +623,20 @@ void Client::Pump() {
   }
 }
 
+bool Client::Idle() const {
+  // Long enough for a remote server's answer to any request.
+  constexpr double kAnswerSeconds = 2.0;
+  if (state_ != ClientState::ConnectedToMaster && state_ != ClientState::Disconnected) return false;
+  if (inLobby_ || !incoming_.empty() || FrameTime() - lastRequestAt_ < kAnswerSeconds) return false;
+  for (const Target& t : targets_) {
+    if (t.isShared ? !t.shared.expired() : static_cast<bool>(t.component)) return false;
+  }
+  if (host_ && !(transportUp_ && peer_ && PeerQuiet(peer_))) return false;
+  return !embedded_ || embedded_->Quiet();
+}
+
 void Client::Service() {
+  if (Idle()) return;
   Pump();
   CheckLevelLoad();
   while (!incoming_.empty() && queueRunning_ && !holdForLoad_) {
@@ -632,6 +647,7 @@ void Client::Service() {
 }
 
 void Client::LateService() {
+  if (Idle()) return;
   if (transportUp_ && IsConnected()) {
     double frameTime = FrameTime();
     if (frameTime >= nextPingAt_) {

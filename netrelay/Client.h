@@ -190,6 +190,12 @@ class Client : public std::enable_shared_from_this<Client> {
   // ---- per frame (the network system calls these)
   void Service();      // receives and handles what the queue may let through
   void LateService();  // observed state, ping, flush
+  // Nothing needs the network: no room or lobby, no connection or request
+  // under way, no notice waiting, nobody listening (an offline level), and
+  // nothing on its way over the link or inside the embedded server. An idle
+  // client and its embedded server are not serviced (no system calls); the
+  // link stays as it is until something needs it again.
+  bool Idle() const;
 
   uint64_t droppedMessages() const { return dropped_; }
 
@@ -328,6 +334,9 @@ class Client : public std::enable_shared_from_this<Client> {
 
   int ping_ = 0;
   bool pingMeasured_ = false;
+  // When the last message other than a ping went out (frame time): its answer
+  // may still be on the way from a remote server.
+  double lastRequestAt_ = -1e9;
   double nextPingAt_ = 0;
   double startTime_ = 0;
 };

@@ -29,6 +29,19 @@ ENetPacket* MakePacket(uint8_t channel, const std::vector<uint8_t>& bytes) {
   return enet_packet_create(bytes.data(), bytes.size(), flags);
 }
 
+bool PeerQuiet(const ENetPeer* peer) {
+  return enet_list_empty(&peer->sentReliableCommands) && enet_list_empty(&peer->outgoingCommands) &&
+         enet_list_empty(&peer->sentUnreliableCommands);
+}
+
+bool HostQuiet(const ENetHost* host) {
+  for (size_t i = 0; i < host->peerCount; ++i) {
+    const ENetPeer& p = host->peers[i];
+    if (p.state != ENET_PEER_STATE_DISCONNECTED && (p.state != ENET_PEER_STATE_CONNECTED || !PeerQuiet(&p))) return false;
+  }
+  return true;
+}
+
 void SendPacket(ENetPeer* peer, uint8_t channel, const std::vector<uint8_t>& bytes) {
   if (!peer) return;
   ENetPacket* p = MakePacket(channel, bytes);

@@ -33,6 +33,13 @@ void SendPacket(_ENetPeer* peer, uint8_t channel, const std::vector<uint8_t>& by
 // Sends one packet to many peers (ENet shares the packet).
 void SendPacketToMany(const std::vector<_ENetPeer*>& peers, uint8_t channel, const std::vector<uint8_t>& bytes);
 
+// Nothing is on its way over this link: no command waits to be sent or to be
+// acknowledged. A link left alone only while quiet has nothing that can time
+// out when it is serviced again, however long the pause.
+bool PeerQuiet(const _ENetPeer* peer);
+// Every link of the host is quiet.
+bool HostQuiet(const _ENetHost* host);
+
 // "a.b.c.d" of an ENet address (host byte order as ENet keeps it).
 std::string AddressText(uint32_t host, uint16_t port);
 

@@ -221,6 +221,16 @@ void Server::Service(int timeoutMs) {
   s.first()->Pass(timeoutMs);
 }
 
+bool Server::Quiet() const {
+  const Impl& s = *impl_;
+  if (!s.threads.empty()) return false;
+  for (const auto& w : s.workers) {
+    std::lock_guard lock(w->mutex);
+    if (w->host && !HostQuiet(w->host)) return false;
+  }
+  return true;
+}
+
 void Worker::Pass(int timeoutMs) {
   if (!host) return;
   int wait = timeoutMs < 0 ? 0 : timeoutMs;

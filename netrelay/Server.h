@@ -79,6 +79,9 @@ class Server {
   // the first event), expires inactive players and empty rooms, sends the
   // statistics and room lists that changed, and flushes.
   void Service(int timeoutMs = 0);
+  // A server serviced in the caller's thread with nothing on its way to or
+  // from any client: it may be left unserviced for a while (see PeerQuiet).
+  bool Quiet() const;
 
   // Milliseconds for the times to live, the budgets and the list interval
   // (steady clock by default).

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git
   libasan8 libubsan1 libtsan2
-  libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core
+  libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core libx11-dev
   libgl-dev libgl1-mesa-dri libglx-mesa0 mesa-common-dev
   libglm-dev nlohmann-json3-dev libsimdjson-dev
   libcurl4-openssl-dev ca-certificates

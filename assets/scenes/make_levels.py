@@ -13,7 +13,10 @@ button of its booster (UI/MobileInputCanvas); the chip farm has none,
 as it names no character for the boosters. The result and pause screen is the
 template UI/ResultScreen (UI/FarmResultScreen in the farm; both written by
 assets/resources/make_campaign_ui.py), the last object of every scene.
-Run it from anywhere after changing a table.
+Run it from anywhere after changing a table, then bake the levels'
+navigation meshes again (build/app/navmesh-bake writes scenes/*.navmesh):
+a level whose geometry no longer matches its baked mesh builds the mesh as
+it starts, and a test says which.
 """
 import json
 import os
@@ -151,7 +154,8 @@ def common(m):
         {"name": "LevelCamera", "position": [0, 30, -32], "rotation": [45, 0, 0],
          "components": [{"type": "Camera", "fieldOfView": 55, "depth": 0,
                          "backgroundColor": m.get("sky", [0.55, 0.7, 0.85, 1])}]},
-        {"name": "Level", "components": [{"type": "NavMeshSurface", "agentRadius": 0.5}],
+        {"name": "Level", "components": [{"type": "NavMeshSurface", "agentRadius": 0.5,
+                                          "bakedMesh": "scenes/" + m["scene"] + ".navmesh"}],
          "children": ground_and_walls(m) + [box(*o) for o in m["obstacles"]]},
         {"name": "SpawnPoints", "children":
             [{"name": "PlayerSpawn", "position": m["playerSpawn"], "rotation": [0, m.get("playerYaw", 0), 0]}] +
@@ -333,8 +337,8 @@ def write(name, doc):
 
 if __name__ == "__main__":
     for name, m in MAPS.items():
-        write(name, level_scene(m))
-    write("Chip_farming", farm_scene(FARM))
+        write(name, level_scene(dict(m, scene=name)))
+    write("Chip_farming", farm_scene(dict(FARM, scene="Chip_farming")))
     build_path = os.path.join(HERE, "build.json")
     with open(build_path) as f:
         build = json.load(f)

@@ -249,6 +249,31 @@ void NavMeshBuildInput::AddBox(const Vector3& center, const Vector3& size, const
   boxes.push_back(NavMeshBox::Oriented(center, size, rotation));
 }
 
+std::shared_ptr<NavMeshData> MakeNavMeshData(unsigned char* data, int dataSize, const NavMeshBuildSettings& settings,
+                                             Vector3 boundsMin, Vector3 boundsMax, int polygonCount,
+                                             std::string* error) {
+  dtNavMesh* nav = dtAllocNavMesh();
+  if (!nav) {
+    dtFree(data);
+    *error = "out of memory for the navigation mesh";
+    return nullptr;
+  }
+  if (dtStatusFailed(nav->init(data, dataSize, DT_TILE_FREE_DATA))) {
+    dtFree(data);
+    dtFreeNavMesh(nav);
+    *error = "could not initialise the navigation mesh";
+    return nullptr;
+  }
+  dtNavMeshQuery* query = dtAllocNavMeshQuery();
+  if (!query || dtStatusFailed(query->init(nav, kQueryNodes))) {
+    dtFreeNavMeshQuery(query);
+    dtFreeNavMesh(nav);
+    *error = "could not initialise the navigation query";
+    return nullptr;
+  }
+  return std::make_shared<NavMeshData>(nav, query, settings, boundsMin, boundsMax, polygonCount);
+}
+
 NavMeshBuildResult BuildNavMesh(const NavMeshBuildInput& input, const NavMeshBuildSettings& requested) {
   auto started = std::chrono::steady_clock::now();
   NavMeshBuildResult result;
@@ -386,28 +411,13 @@ NavMeshBuildResult BuildNavMesh(const NavMeshBuildInput& input, const NavMeshBui
   unsigned char* data = nullptr;
   int dataSize = 0;
   if (!dtCreateNavMeshData(&params, &data, &dataSize)) return fail("could not create the navigation data");
-  dtNavMesh* nav = dtAllocNavMesh();
-  if (!nav) {
-    dtFree(data);
-    return fail("out of memory for the navigation mesh");
-  }
-  if (dtStatusFailed(nav->init(data, dataSize, DT_TILE_FREE_DATA))) {
-    dtFree(data);
-    dtFreeNavMesh(nav);
-    return fail("could not initialise the navigation mesh");
-  }
-  dtNavMeshQuery* query = dtAllocNavMeshQuery();
-  if (!query || dtStatusFailed(query->init(nav, kQueryNodes))) {
-    dtFreeNavMeshQuery(query);
-    dtFreeNavMesh(nav);
-    return fail("could not initialise the navigation query");
-  }
   NavMeshBuildSettings used = s;
   used.cellSize = cs;
   used.cellHeight = ch;
-  result.mesh = std::make_shared<NavMeshData>(nav, query, used, Vector3(params.bmin[0], params.bmin[1], params.bmin[2]),
-                                              Vector3(params.bmax[0], params.bmax[1], params.bmax[2]),
-                                              pmesh.p->npolys);
+  std::string error;
+  result.mesh = MakeNavMeshData(data, dataSize, used, Vector3(params.bmin[0], params.bmin[1], params.bmin[2]),
+                                Vector3(params.bmax[0], params.bmax[1], params.bmax[2]), pmesh.p->npolys, &error);
+  if (!result.mesh) return fail(error);
   result.seconds = std::chrono::duration<float>(std::chrono::steady_clock::now() - started).count();
   return result;
 }

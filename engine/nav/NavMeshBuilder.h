@@ -64,4 +64,11 @@ struct NavMeshBuildResult {
 // with a warning in the log; a level with no walkable ground fails with an error.
 NavMeshBuildResult BuildNavMesh(const NavMeshBuildInput& input, const NavMeshBuildSettings& settings);
 
+// A mesh and its query over one tile of Detour navigation data (allocated with
+// dtAlloc; the mesh takes it over, and frees it on failure too). Null, with the
+// reason in error, when Detour refuses the data.
+std::shared_ptr<NavMeshData> MakeNavMeshData(unsigned char* data, int dataSize, const NavMeshBuildSettings& settings,
+                                             Vector3 boundsMin, Vector3 boundsMax, int polygonCount,
+                                             std::string* error);
+
 }  // namespace engine

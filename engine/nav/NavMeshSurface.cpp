@@ -6,10 +6,12 @@
 
 #include "engine/Log.h"
 #include "engine/Reflection.h"
+#include "engine/Resources.h"
 #include "engine/Text.h"
 #include "engine/Transform.h"
 #include "engine/World.h"
 #include "engine/nav/NavMeshAgent.h"
+#include "engine/nav/NavMeshFile.h"
 #include "engine/physics/Colliders.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/render/Renderers.h"
@@ -110,8 +112,11 @@ NavMeshBuildInput NavMeshSurface::CollectSources() const {
   return std::move(c.input);
 }
 
-bool NavMeshSurface::Build() {
-  NavMeshBuildResult result = engine::BuildNavMesh(CollectSources(), BuildSettings());
+bool NavMeshSurface::Build() { return Build(CollectSources()); }
+
+bool NavMeshSurface::Build(const NavMeshBuildInput& input) {
+  fromBake_ = false;
+  NavMeshBuildResult result = engine::BuildNavMesh(input, BuildSettings());
   lastBuildSeconds_ = result.seconds;
   if (!result.mesh) {
     Log::Warning(Cat("NavMeshSurface on '", name(), "': no navigation mesh: ", result.error));
@@ -126,8 +131,44 @@ bool NavMeshSurface::Build() {
 
 void NavMeshSurface::BuildNavMesh() { Build(); }
 
+std::string NavMeshSurface::Bake() const {
+  NavMeshBuildInput input = CollectSources();
+  NavMeshBuildResult result = engine::BuildNavMesh(input, BuildSettings());
+  if (!result.mesh) {
+    Log::Warning(Cat("NavMeshSurface on '", name(), "': no navigation mesh to bake: ", result.error));
+    return {};
+  }
+  return EncodeNavMesh(*result.mesh, NavMeshFingerprint(input, BuildSettings()));
+}
+
 void NavMeshSurface::Start() {
-  if (buildOnStart) Build();
+  if (!buildOnStart) return;
+  NavMeshBuildInput input = CollectSources();
+  if (bakedMesh.empty() || !UseBaked(input)) Build(input);
+}
+
+bool NavMeshSurface::UseBaked(const NavMeshBuildInput& input) {
+  std::string bytes, why;
+  std::shared_ptr<NavMeshData> mesh;
+  if (!Resources::IsSafePath(bakedMesh)) {
+    why = "is no asset path";
+  } else if (!Resources::ReadAssetFile(bakedMesh, bytes)) {
+    why = "cannot be read";
+  } else {
+    mesh = DecodeNavMesh(bytes, NavMeshFingerprint(input, BuildSettings()), &why);
+  }
+  if (!mesh) {
+    Log::Warning(Cat("NavMeshSurface on '", name(), "': the baked navigation mesh '", bakedMesh, "' ", why,
+                     "; building the mesh now"));
+    return false;
+  }
+  data_ = std::move(mesh);
+  fromBake_ = true;
+  lastBuildSeconds_ = 0;
+  Log::Info(Cat("NavMeshSurface on '", name(), "': navigation mesh of ", data_->polygonCount(), " polygons read from '",
+                bakedMesh, "'"));
+  if (isActiveAndEnabled()) World::Current()->System<NavMeshSystem>().SetActiveMesh(data_, this);
+  return true;
 }
 
 void NavMeshSurface::OnEnable() {
@@ -152,6 +193,7 @@ ENGINE_COMPONENT(engine::NavMeshSurface) {
   FIELD(center);
   FIELD(size);
   FIELD(buildOnStart);
+  FIELD(bakedMesh);
   METHOD(BuildNavMesh);
 }
 

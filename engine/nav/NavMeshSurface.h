@@ -19,8 +19,15 @@
 //  - other shapes (sphere, capsule, cylinder) and other colliders are ignored.
 // With no ground found and a size set, the bounds' rectangle at the surface's
 // height is the ground.
+//
+// A static level keeps its mesh baked with its assets (bakedMesh, a file under
+// assets/ written by Bake()): the level then reads it instead of building it
+// in its first frame. A baked mesh is taken only when the geometry gathered at
+// start gives the fingerprint it was baked from; otherwise (the level was
+// edited since, or the file is damaged) the log says so and the mesh is built.
 
 #include <memory>
+#include <string>
 
 #include "engine/Component.h"
 #include "engine/Math.h"
@@ -42,6 +49,8 @@ class NavMeshSurface : public Component {
   Vector3 center{0, 0, 0};
   Vector3 size{0, 0, 0};
   bool buildOnStart = true;
+  // The baked mesh's asset path ("scenes/Map_Canyon.navmesh"); empty: build at start.
+  std::string bakedMesh;
 
   void Start() override;
   void OnEnable() override;
@@ -53,14 +62,21 @@ class NavMeshSurface : public Component {
   void BuildNavMesh();
   bool Build();
   NavMeshBuildInput CollectSources() const;
+  // The file's bytes of this level's mesh, built now (empty when it cannot be built).
+  std::string Bake() const;
   NavMeshBuildSettings BuildSettings() const;
 
   const std::shared_ptr<NavMeshData>& navMeshData() const { return data_; }
   float lastBuildSeconds() const { return lastBuildSeconds_; }
+  // The mesh in use was read from bakedMesh.
+  bool meshFromBake() const { return fromBake_; }
 
  private:
+  bool Build(const NavMeshBuildInput& input);
+  bool UseBaked(const NavMeshBuildInput& input);
   std::shared_ptr<NavMeshData> data_;
   float lastBuildSeconds_ = 0;
+  bool fromBake_ = false;
 };
 
 // A box that blocks the agents, whatever its height or renderer. Baked into

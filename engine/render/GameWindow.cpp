@@ -40,6 +40,8 @@ bool GameWindow::PumpEvents() {
   while (SDL_PollEvent(&e)) {
     WindowEventResult r = events_.Translate(e, sink);
     if (r.quit) open = false;
+    if (r.exposed) redrawFrames_ = std::max(redrawFrames_, 1);
+    if (r.resized) redrawFrames_ = kFramesAfterResize;
     if (r.resized) {
       events_.SetSizes(window_->width(), window_->height(), window_->windowWidth(), window_->windowHeight());
     }
@@ -63,40 +65,65 @@ void GameWindow::SyncMouseCapture() {
   }
 }
 
-void GameWindow::Render(World& world) {
+void GameWindow::Prepare(World& world) {
   int w = window_->width(), h = window_->height();
   events_.SetSizes(w, h, window_->windowWidth(), window_->windowHeight());
   view_ = MakeCameraView(Camera::main(), w, h);
-  scene_.Render(world, view_);
-  ui_.Render(world, view_);
+  scene_.Prepare(world, view_);
+  ui_.Prepare(world, view_);
 }
 
-void GameWindow::Present() { window_->Swap(); }
+void GameWindow::Draw() {
+  scene_.Draw(view_);
+  ui_.Draw(view_);
+}
+
+void GameWindow::Render(World& world) {
+  Prepare(world);
+  Draw();
+}
+
+void GameWindow::Present() {
+  window_->Swap();
+  ++presentedFrames_;
+}
+
+void GameWindow::RecordPrepared(FrameRecord& record) const {
+  record.Clear();
+  record.Add(view_.width);
+  record.Add(view_.height);
+  record.Add(view_.viewProjection);
+  record.Add(view_.position);
+  record.Add(view_.right);
+  record.Add(view_.up);
+  scene_.Record(record);
+  ui_.Record(record);
+}
 
 bool GameWindow::DrawFrame(World& world) {
   if (!world.activeSceneHasRun()) return false;
-  Render(world);
+  Prepare(world);
+  RecordPrepared(frame_);
+  // A new size: the window system may still be resizing the drawable when the
+  // first frame of the new size is swapped, so a few more frames follow it.
+  if (view_.width != shownWidth_ || view_.height != shownHeight_) redrawFrames_ = kFramesAfterResize;
+  // The same picture as the one on the screen: leave the screen as it is.
+  if (redrawFrames_ == 0 && presentedFrames_ > 0 && frame_ == shown_) return true;
+  Draw();
   Present();
+  shown_.swap(frame_);
+  shownWidth_ = view_.width;
+  shownHeight_ = view_.height;
+  if (redrawFrames_ > 0) --redrawFrames_;
   return true;
 }
 
 void GameWindow::LimitFrameRate(int fps) {
-  const uint64_t freq = SDL_GetPerformanceFrequency();
-  uint64_t now = SDL_GetPerformanceCounter();
-  if (fps > 0 && lastPresent_ != 0) {
-    const uint64_t period = freq / static_cast<uint64_t>(fps);
-    uint64_t due = lastPresent_ + period;
-    if (now < due) {
-      // Sleep most of the wait, then spin the last millisecond for an even pace.
-      uint64_t waitMs = (due - now) * 1000 / freq;
-      if (waitMs > 1) SDL_Delay(static_cast<Uint32>(waitMs - 1));
-      while ((now = SDL_GetPerformanceCounter()) < due) {
-      }
-      lastPresent_ = due;
-      return;
-    }
-  }
-  lastPresent_ = now;
+  if (fps <= 0) return;
+  // A late frame starts a new schedule: frames never come back to back.
+  if (!pacer_) pacer_.emplace(1.0 / fps, 0.0);
+  pacer_->SetPeriod(1.0 / fps);
+  pacer_->EndFrame();
 }
 
 float GameWindow::TakeFrameTime() {

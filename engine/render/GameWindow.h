@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "engine/FramePacer.h"
 #include "engine/render/RenderMath.h"
 #include "engine/render/Screenshot.h"
 #include "engine/render/SceneRenderer.h"
@@ -36,9 +38,15 @@ class GameWindow {
   void Present();
   // One frame as the player sees it: drawn and shown, unless the active scene
   // has not run its first frame yet (it came in at the end of the last one);
-  // then the screen keeps the previous picture. True when it drew.
+  // then the screen keeps the previous picture and this gives false. A frame
+  // that would hand OpenGL exactly what the shown one did is neither drawn nor
+  // swapped (the screen already shows it), unless the window was exposed or
+  // resized since.
   bool DrawFrame(World& world);
-  // Waits so that frames come no faster than fps a second (no wait for fps <= 0).
+  // Frames swapped onto the screen so far.
+  long presentedFrames() const { return presentedFrames_; }
+  // Sleeps to the frame's deadline so that frames come no faster than fps a
+  // second (no wait for fps <= 0).
   void LimitFrameRate(int fps);
   // Real seconds since the previous call (the first call gives 0); at most 0.25.
   float TakeFrameTime();
@@ -59,6 +67,10 @@ class GameWindow {
  private:
   GameWindow() = default;
   void SyncMouseCapture();
+  // Render in two halves: what the world shows from the main camera, then the drawing.
+  void Prepare(World& world);
+  void Draw();
+  void RecordPrepared(FrameRecord& record) const;
   std::unique_ptr<Window> window_;
   SceneRenderer scene_;
   UiRenderer ui_;
@@ -66,8 +78,15 @@ class GameWindow {
   EngineInputFeed feed_;
   InputSink* sink_ = nullptr;
   CameraView view_;
-  uint64_t lastFrame_ = 0, lastPresent_ = 0;
-  bool captured_ = false;  // the mouse is captured (relative mode) for looking around
+  uint64_t lastFrame_ = 0;
+  std::optional<FramePacer> pacer_;
+  bool captured_ = false;
+  FrameRecord frame_, shown_;  // the frame just prepared; the one on the screen
+  // Frames drawn even when unchanged: after an expose, and after a resize.
+  static constexpr int kFramesAfterResize = 3;
+  int redrawFrames_ = 0;
+  int shownWidth_ = 0, shownHeight_ = 0;
+  long presentedFrames_ = 0;  // the mouse is captured (relative mode) for looking around
 };
 
 }  // namespace engine::render

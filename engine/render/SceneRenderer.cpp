@@ -122,15 +122,6 @@ void main() {
 
 }  // namespace
 
-struct SceneRenderer::Item {
-  const GpuMesh* mesh = nullptr;
-  glm::mat4 model{1};
-  Color color;
-  bool castShadows = true;
-  bool grid = false;
-  float distance = 0;
-};
-
 SceneRenderer::SceneRenderer() = default;
 
 SceneRenderer::~SceneRenderer() {
@@ -243,26 +234,33 @@ void SceneRenderer::ShadowPass(const std::vector<Item>& items, const CameraView&
 }
 
 void SceneRenderer::Render(World& world, const CameraView& view) {
-  stats_ = {};
+  Prepare(world, view);
+  Draw(view);
+}
+
+void SceneRenderer::Prepare(World& world, const CameraView& view) {
+  Pass& p = pass_;
+  p = Pass{};
+  opaque_.clear();
+  transparent_.clear();
+  billboards_.clear();
   if (!ready_) return;
   const Camera* camera = Camera::main();
-  Color bg = camera ? camera->backgroundColor : Color{0.55f, 0.7f, 0.85f, 1};
+  if (camera) p.background = camera->backgroundColor;
+  p.farPlane = camera ? camera->farClipPlane : 500.f;
 
   // The light: the first enabled one, shining along its forward axis.
-  Vector3 lightDir = math::Normalized(Vector3(0.35f, -1.f, 0.45f));
-  Color lightColor{1, 1, 1, 1};
-  float intensity = 1, ambient = 0.35f;
   for (Light* light : world.FindObjectsOfType<Light>()) {
     if (!light->enabled()) continue;
     Vector3 d = math::Normalized(light->transform()->forward());
-    if (d != Vector3(0)) lightDir = d;
-    lightColor = light->color;
-    intensity = std::max(0.f, light->intensity);
-    ambient = math::Clamp01(light->ambient);
+    if (d != Vector3(0)) p.lightDir = d;
+    p.lightColor = light->color;
+    p.intensity = std::max(0.f, light->intensity);
+    p.ambient = math::Clamp01(light->ambient);
     break;
   }
+  p.shadows = shadows_ && p.intensity > 0;
 
-  std::vector<Item> opaque, transparent;
   for (PrimitiveRenderer* r : world.FindObjectsOfType<PrimitiveRenderer>()) {
     if (!r->enabled()) continue;
     Shape shape = ParseShape(r->shape);
@@ -283,15 +281,54 @@ void SceneRenderer::Render(World& world, const CameraView& view) {
     Vector3 centre = glm::vec3(item.model[3]);
     item.distance = math::Distance(centre, view.position);
     if (r->color.a <= 0.001f) continue;
-    (r->color.a < 0.999f ? transparent : opaque).push_back(item);
+    (r->color.a < 0.999f ? transparent_ : opaque_).push_back(item);
   }
+  std::stable_sort(transparent_.begin(), transparent_.end(),
+                   [](const Item& a, const Item& b) { return a.distance > b.distance; });
 
-  bool shadows = shadows_ && intensity > 0;
-  if (shadows) ShadowPass(opaque, view, lightDir);
+  for (auto& source : billboardSources_) source(world, billboards_);
+  std::stable_sort(billboards_.begin(), billboards_.end(), [&](const Billboard& a, const Billboard& b) {
+    return math::SqrMagnitude(a.position - view.position) > math::SqrMagnitude(b.position - view.position);
+  });
+}
+
+void SceneRenderer::Record(FrameRecord& record) const {
+  const Pass& p = pass_;
+  record.Add(ready_);
+  record.Add(p.background);
+  record.Add(p.lightDir);
+  record.Add(p.lightColor);
+  record.Add(p.intensity);
+  record.Add(p.ambient);
+  record.Add(p.farPlane);
+  record.Add(p.shadows);
+  for (const std::vector<Item>* list : {&opaque_, &transparent_}) {
+    record.Add(list->size());
+    for (const Item& item : *list) {
+      record.Add(item.mesh);
+      record.Add(item.model);
+      record.Add(item.color);
+      record.Add(item.castShadows);
+      record.Add(item.grid);
+    }
+  }
+  record.Add(billboards_.size());
+  for (const Billboard& b : billboards_) {
+    record.Add(b.position);
+    record.Add(b.size);
+    record.Add(b.color);
+  }
+}
+
+void SceneRenderer::Draw(const CameraView& view) {
+  stats_ = {};
+  if (!ready_) return;
+  const Pass& p = pass_;
+  if (p.shadows) ShadowPass(opaque_, view, p.lightDir);
 
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, view.width, view.height);
-  glClearColor(bg.r, bg.g, bg.b, 1);
+  glClearColor(p.background.r, p.background.g, p.background.b, 1);
   glClearDepth(1);
   glDepthMask(GL_TRUE);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
@@ -304,15 +341,14 @@ void SceneRenderer::Render(World& world, const CameraView& view) {
   lit_.Use();
   glUniformMatrix4fv(lit_.Uniform("uViewProjection"), 1, GL_FALSE, glm::value_ptr(view.viewProjection));
   glUniformMatrix4fv(lit_.Uniform("uLightViewProjection"), 1, GL_FALSE, glm::value_ptr(lightViewProj_));
-  glUniform3f(lit_.Uniform("uLightDirection"), lightDir.x, lightDir.y, lightDir.z);
-  glUniform3f(lit_.Uniform("uLightColor"), lightColor.r * intensity, lightColor.g * intensity,
-              lightColor.b * intensity);
-  glUniform1f(lit_.Uniform("uAmbient"), ambient);
+  glUniform3f(lit_.Uniform("uLightDirection"), p.lightDir.x, p.lightDir.y, p.lightDir.z);
+  glUniform3f(lit_.Uniform("uLightColor"), p.lightColor.r * p.intensity, p.lightColor.g * p.intensity,
+              p.lightColor.b * p.intensity);
+  glUniform1f(lit_.Uniform("uAmbient"), p.ambient);
   glUniform3f(lit_.Uniform("uCameraPosition"), view.position.x, view.position.y, view.position.z);
-  glUniform3f(lit_.Uniform("uFogColor"), bg.r, bg.g, bg.b);
-  float far = camera ? camera->farClipPlane : 500.f;
-  glUniform2f(lit_.Uniform("uFog"), std::min(60.f, far * 0.5f), std::min(220.f, far));
-  glUniform1i(lit_.Uniform("uShadows"), shadows ? 1 : 0);
+  glUniform3f(lit_.Uniform("uFogColor"), p.background.r, p.background.g, p.background.b);
+  glUniform2f(lit_.Uniform("uFog"), std::min(60.f, p.farPlane * 0.5f), std::min(220.f, p.farPlane));
+  glUniform1i(lit_.Uniform("uShadows"), p.shadows ? 1 : 0);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, shadowTexture_);
   glUniform1i(lit_.Uniform("uShadowMap"), 0);
@@ -328,31 +364,24 @@ void SceneRenderer::Render(World& world, const CameraView& view) {
     item.mesh->Draw();
     ++stats_.primitives;
   };
-  for (const Item& item : opaque) draw(item);
+  for (const Item& item : opaque_) draw(item);
 
-  if (!transparent.empty()) {
-    std::sort(transparent.begin(), transparent.end(),
-              [](const Item& a, const Item& b) { return a.distance > b.distance; });
+  if (!transparent_.empty()) {
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    for (const Item& item : transparent) draw(item);
+    for (const Item& item : transparent_) draw(item);
     glDepthMask(GL_TRUE);
   }
   glFrontFace(GL_CCW);
 
-  DrawBillboards(world, view);
+  DrawBillboards(view);
   glBindVertexArray(0);
   CheckGlErrors("scene pass");
 }
 
-void SceneRenderer::DrawBillboards(World& world, const CameraView& view) {
-  billboards_.clear();
-  for (auto& source : billboardSources_) source(world, billboards_);
+void SceneRenderer::DrawBillboards(const CameraView& view) {
   if (billboards_.empty()) return;
-  std::sort(billboards_.begin(), billboards_.end(), [&](const Billboard& a, const Billboard& b) {
-    return math::SqrMagnitude(a.position - view.position) > math::SqrMagnitude(b.position - view.position);
-  });
   std::vector<float> vertices;
   vertices.reserve(billboards_.size() * 6 * 9);
   const Vector2 corners[6] = {{-1, -1}, {1, -1}, {1, 1}, {-1, -1}, {1, 1}, {-1, 1}};

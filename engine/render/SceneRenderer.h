@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/Math.h"
+#include "engine/render/FrameRecord.h"
 #include "engine/render/GlUtil.h"
 #include "engine/render/RenderMath.h"
 
@@ -44,8 +45,15 @@ class SceneRenderer {
 
   // Needs a current OpenGL context; false (and error set) when shaders fail.
   bool Init(std::string* error = nullptr);
-  // Clears the target with the camera's background colour and draws the world.
+  // Clears the target with the camera's background colour and draws the world:
+  // Prepare, then Draw.
   void Render(World& world, const CameraView& view);
+  // Gathers what the world shows from this view (no drawing yet).
+  void Prepare(World& world, const CameraView& view);
+  // What the prepared pass would hand to OpenGL.
+  void Record(FrameRecord& record) const;
+  // Draws the prepared pass.
+  void Draw(const CameraView& view);
 
   // Extra billboard sources (particles); called every frame.
   void AddBillboardSource(BillboardSource source) { billboardSources_.push_back(std::move(source)); }
@@ -53,10 +61,25 @@ class SceneRenderer {
   const SceneStats& stats() const { return stats_; }
 
  private:
-  struct Item;
+  struct Item {
+    const GpuMesh* mesh = nullptr;
+    glm::mat4 model{1};
+    Color color;
+    bool castShadows = true;
+    bool grid = false;
+    float distance = 0;
+  };
+  // The light, the background and the fog of the prepared pass.
+  struct Pass {
+    Color background{0.55f, 0.7f, 0.85f, 1};
+    Vector3 lightDir = math::Normalized(Vector3(0.35f, -1.f, 0.45f));
+    Color lightColor{1, 1, 1, 1};
+    float intensity = 1, ambient = 0.35f, farPlane = 500.f;
+    bool shadows = false;
+  };
   const GpuMesh& MeshFor(int shape, float heightOverDiameter, float* meshHeight);
   void ShadowPass(const std::vector<Item>& items, const CameraView& view, const Vector3& lightDir);
-  void DrawBillboards(World& world, const CameraView& view);
+  void DrawBillboards(const CameraView& view);
 
   GlProgram lit_, depth_, billboard_;
   GpuMesh box_, sphere_, cylinder_, plane_, quad_;
@@ -68,7 +91,9 @@ class SceneRenderer {
   bool shadows_ = true;
   bool ready_ = false;
   std::vector<BillboardSource> billboardSources_;
-  std::vector<Billboard> billboards_;
+  Pass pass_;
+  std::vector<Item> opaque_, transparent_;  // transparent: back to front
+  std::vector<Billboard> billboards_;        // back to front
   std::unordered_set<std::string> warnedShapes_;
   SceneStats stats_;
 };

@@ -78,18 +78,6 @@ InputField* FocusedFieldOf(const Text& text) {
 
 }  // namespace
 
-void UiRenderer::DrawCaret(const Text& text, const TextBlock& block, const TextStyle& style, World& world) {
-  if (!FocusedFieldOf(text)) return;
-  // Blinks twice a second, in real time.
-  if (std::fmod(world.unscaledTime(), 1.0) >= 0.5) return;
-  Paint caret;
-  caret.color = style.color;
-  float width = std::max(2.f, std::round(static_cast<float>(style.pixelSize) / 14.f));
-  float height = std::max(4.f, block.lineHeight * 0.8f);
-  painter_.Draw(PixelRect{std::round(block.caret.x + 1), block.caret.y + 0.1f * block.lineHeight, width, height},
-                caret);
-}
-
 SpriteShape ShapeOfSprite(const std::string& sprite, bool sliced) {
   std::string s = sprite;
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -142,9 +130,13 @@ bool UiRenderer::Init(std::string* error) {
 }
 
 void UiRenderer::Render(World& world, const CameraView& view) {
-  drawn_ = 0;
+  Prepare(world, view);
+  Draw(view);
+}
+
+void UiRenderer::Prepare(World& world, const CameraView& view) {
+  commands_.clear();
   std::vector<UIDrawItem> items = UISystem::Get().BuildDrawList();
-  painter_.Begin(view.width, view.height);
   for (const UIDrawItem& item : items) {
     Graphic* g = item.graphic;
     if (!Alive(g)) continue;
@@ -152,11 +144,15 @@ void UiRenderer::Render(World& world, const CameraView& view) {
     Canvas* root = Alive(item.canvas) ? item.canvas->rootCanvas() : nullptr;
     bool inWorld = root && root->renderMode == CanvasRenderMode::WorldSpace;
     if (inWorld && !ProjectWorldSpace(*g, *root, view, r)) continue;
-    bool clipped = item.clipped && !inWorld;
-    if (clipped) painter_.PushClip(ToPixels(item.clipRect));
+    UiCommand command;
+    command.clipped = item.clipped && !inWorld;
+    if (command.clipped) command.clip = ToPixels(item.clipRect);
     float ppu = PixelsPerUnit(*g, r);
     if (auto* text = dynamic_cast<Text*>(g)) {
-      TextStyle style;
+      command.kind = UiCommand::Kind::Text;
+      command.rect = ToPixels(r);
+      command.text = text->text;
+      TextStyle& style = command.style;
       style.pixelSize = std::max(1, static_cast<int>(std::lround(static_cast<float>(text->fontSize) * ppu)));
       style.bold = text->fontStyle == FontStyle::Bold || text->fontStyle == FontStyle::BoldAndItalic;
       style.color = item.color;
@@ -168,43 +164,96 @@ void UiRenderer::Render(World& world, const CameraView& view) {
       // Light text may stand over the 3D scene: a faint shadow keeps it readable.
       const Color& c = item.color;
       style.shadow = 0.3f * c.r + 0.59f * c.g + 0.11f * c.b > 0.6f;
-      TextBlock block = painter_.DrawText(text->text, ToPixels(r), style);
-      DrawCaret(*text, block, style, world);
-    } else {
-      Paint paint;
-      paint.color = item.color;
-      if (auto* image = dynamic_cast<Image*>(g)) {
-        SpriteShape shape = ShapeOfSprite(image->sprite, image->type == ImageType::Sliced);
-        float shortSide = std::min(r.width, r.height);
-        paint.cornerRadius = shape.cornerRadius < 0 ? 0.5f * shortSide : shape.cornerRadius * ppu;
-        paint.outline = shape.outline * ppu;
-        paint.fill = FillOf(*image);
-        paint.fillAmount = image->fillAmount();
-        paint.fillOrigin = image->fillOrigin;
-        paint.fillClockwise = image->fillClockwise;
-        if (shape.ellipse) {
-          // A round sprite in a stretched rectangle: a circle of the short side,
-          // centred, unless the rectangle is meant to be stretched.
-          if (image->preserveAspect || std::abs(r.width - r.height) < 1.f) {
-            PixelRect square{r.x + 0.5f * (r.width - shortSide), r.y + 0.5f * (r.height - shortSide), shortSide,
-                             shortSide};
-            paint.cornerRadius = 0.5f * shortSide;
-            painter_.Draw(square, paint);
-          } else {
-            paint.cornerRadius = 0.5f * shortSide;
-            painter_.Draw(ToPixels(r), paint);
-          }
-          if (clipped) painter_.PopClip();
-          ++drawn_;
-          continue;
+      // A focused field's caret blinks twice a second, in real time.
+      command.caret = FocusedFieldOf(*text) && std::fmod(world.unscaledTime(), 1.0) < 0.5;
+      commands_.push_back(std::move(command));
+      continue;
+    }
+    command.rect = ToPixels(r);
+    Paint& paint = command.paint;
+    paint.color = item.color;
+    if (auto* image = dynamic_cast<Image*>(g)) {
+      SpriteShape shape = ShapeOfSprite(image->sprite, image->type == ImageType::Sliced);
+      float shortSide = std::min(r.width, r.height);
+      paint.cornerRadius = shape.cornerRadius < 0 ? 0.5f * shortSide : shape.cornerRadius * ppu;
+      paint.outline = shape.outline * ppu;
+      paint.fill = FillOf(*image);
+      paint.fillAmount = image->fillAmount();
+      paint.fillOrigin = image->fillOrigin;
+      paint.fillClockwise = image->fillClockwise;
+      if (shape.ellipse) {
+        // A round sprite in a stretched rectangle: a circle of the short side,
+        // centred, unless the rectangle is meant to be stretched.
+        paint.cornerRadius = 0.5f * shortSide;
+        if (image->preserveAspect || std::abs(r.width - r.height) < 1.f) {
+          command.rect = PixelRect{r.x + 0.5f * (r.width - shortSide), r.y + 0.5f * (r.height - shortSide), shortSide,
+                                   shortSide};
         }
       }
-      painter_.Draw(ToPixels(r), paint);
     }
-    if (clipped) painter_.PopClip();
+    commands_.push_back(std::move(command));
+  }
+}
+
+void UiRenderer::Record(FrameRecord& record) const {
+  auto addRect = [&record](const PixelRect& r) {
+    for (float v : {r.x, r.y, r.w, r.h}) record.Add(v);
+  };
+  record.Add(commands_.size());
+  for (const UiCommand& c : commands_) {
+    record.Add(c.kind);
+    addRect(c.rect);
+    record.Add(c.clipped);
+    if (c.clipped) addRect(c.clip);
+    if (c.kind == UiCommand::Kind::Text) {
+      const TextStyle& s = c.style;
+      record.Add(c.text);
+      record.Add(s.pixelSize);
+      record.Add(s.bold);
+      record.Add(s.color);
+      record.Add(s.horizontal);
+      record.Add(s.vertical);
+      record.Add(s.wrap);
+      record.Add(s.lineSpacing);
+      record.Add(s.shadow);
+      record.Add(c.caret);
+    } else {
+      const Paint& p = c.paint;
+      record.Add(p.color);
+      record.Add(p.cornerRadius);
+      record.Add(p.outline);
+      record.Add(p.fill);
+      record.Add(p.fillAmount);
+      record.Add(p.fillOrigin);
+      record.Add(p.fillClockwise);
+    }
+  }
+}
+
+void UiRenderer::Draw(const CameraView& view) {
+  drawn_ = 0;
+  painter_.Begin(view.width, view.height);
+  for (const UiCommand& c : commands_) {
+    if (c.clipped) painter_.PushClip(c.clip);
+    if (c.kind == UiCommand::Kind::Text) {
+      TextBlock block = painter_.DrawText(c.text, c.rect, c.style);
+      if (c.caret) DrawCaret(block, c.style);
+    } else {
+      painter_.Draw(c.rect, c.paint);
+    }
+    if (c.clipped) painter_.PopClip();
     ++drawn_;
   }
   painter_.End();
+}
+
+void UiRenderer::DrawCaret(const TextBlock& block, const TextStyle& style) {
+  Paint caret;
+  caret.color = style.color;
+  float width = std::max(2.f, std::round(static_cast<float>(style.pixelSize) / 14.f));
+  float height = std::max(4.f, block.lineHeight * 0.8f);
+  painter_.Draw(PixelRect{std::round(block.caret.x + 1), block.caret.y + 0.1f * block.lineHeight, width, height},
+                caret);
 }
 
 }  // namespace engine::render

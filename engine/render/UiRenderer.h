@@ -17,7 +17,9 @@
 // A focused input field shows a blinking caret after its text.
 
 #include <string>
+#include <vector>
 
+#include "engine/render/FrameRecord.h"
 #include "engine/render/RenderMath.h"
 #include "engine/render/UiPainter.h"
 
@@ -46,13 +48,33 @@ class UiRenderer {
   // Needs a current OpenGL context. Installs the font's measurements for text
   // layouts (and removes them again when the renderer goes).
   bool Init(std::string* error = nullptr);
+  // Prepare, then Draw.
   void Render(World& world, const CameraView& view);
+  // Turns the interface's draw list into drawing commands for this view.
+  void Prepare(World& world, const CameraView& view);
+  // What the prepared commands would hand to OpenGL.
+  void Record(FrameRecord& record) const;
+  // Draws the prepared commands over the target.
+  void Draw(const CameraView& view);
 
   UiPainter& painter() { return painter_; }
   int drawnItems() const { return drawn_; }
 
  private:
-  void DrawCaret(const Text& text, const TextBlock& block, const TextStyle& style, World& world);
+  // One widget as the painter draws it: a shape or a text, maybe clipped.
+  struct UiCommand {
+    enum class Kind { Shape = 0, Text = 1 };
+    Kind kind = Kind::Shape;
+    PixelRect rect;
+    bool clipped = false;
+    PixelRect clip;
+    Paint paint;  // a shape
+    TextStyle style;  // a text
+    std::string text;
+    bool caret = false;  // a focused field's caret shows after the text
+  };
+  void DrawCaret(const TextBlock& block, const TextStyle& style);
+  std::vector<UiCommand> commands_;
   UiPainter painter_;
   bool installedMetrics_ = false;
   int drawn_ = 0;

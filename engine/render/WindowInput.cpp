@@ -82,6 +82,9 @@ WindowEventResult EventTranslator::Translate(const SDL_Event& e, InputSink& sink
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) {
         result.resized = true;
+      } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
+                 e.window.event == SDL_WINDOWEVENT_RESTORED) {
+        result.exposed = true;
       } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
         sink.OnFocus(true);
       } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {

@@ -44,6 +44,7 @@ class InputSink {
 struct WindowEventResult {
   bool quit = false;
   bool resized = false;
+  bool exposed = false;  // the window's picture was lost (uncovered, shown again) and must be drawn anew
   bool handled = false;  // the event was input
 };
 

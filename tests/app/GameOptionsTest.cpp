@@ -6,7 +6,6 @@
 #include <memory>
 #include <vector>
 
-#include "app/FramePacer.h"
 #include "app/GameApp.h"
 #include "tests/support/RunGame.h"
 
@@ -35,45 +34,6 @@ TEST(GameOptions, RealtimeAndSeed) {
   EXPECT_FALSE(none.seed.has_value());
   // Fresh entropy each time (two equal 32-bit draws in a row would be a fault).
   EXPECT_NE(GameApp::StartSeed(none), GameApp::StartSeed(none));
-}
-
-// A fake clock that only moves when a frame is worked or slept.
-struct FakeTime {
-  double now = 100;
-  std::vector<double> sleeps;
-  FramePacer Pacer(double period) {
-    return FramePacer(period, [this] { return now; },
-                      [this](double s) {
-                        sleeps.push_back(s);
-                        now += s;
-                      });
-  }
-};
-
-TEST(FramePacer, FramesEndOnTheScheduleAndALongStallStartsAfresh) {
-  FakeTime t;
-  FramePacer pacer = t.Pacer(0.1);
-  for (int i = 0; i < 3; ++i) {
-    t.now += 0.02;  // the frame's own work
-    pacer.EndFrame();
-  }
-  ASSERT_EQ(t.sleeps.size(), 3u);
-  EXPECT_NEAR(t.now, 100.32, 1e-9) << "three frames take three periods of wall time after the first one's work";
-
-  t.sleeps.clear();
-  t.now += 0.15;  // one slow frame: the next frames catch up without sleeping
-  pacer.EndFrame();
-  EXPECT_TRUE(t.sleeps.empty());
-  pacer.EndFrame();
-  ASSERT_EQ(t.sleeps.size(), 1u);
-  EXPECT_NEAR(t.now, 100.52, 1e-9);
-
-  t.sleeps.clear();
-  t.now += 3;  // a long load: no rush through the missed frames
-  pacer.EndFrame();
-  pacer.EndFrame();
-  ASSERT_EQ(t.sleeps.size(), 1u);
-  EXPECT_NEAR(t.sleeps[0], 0.1, 1e-9);
 }
 
 #ifdef GAME_EXECUTABLE

@@ -43,13 +43,14 @@ class InWindow : public Fixture {
   // A window of this size, on the private display when there is no other; it
   // takes the place of the one open. Call it through ASSERT_NO_FATAL_FAILURE
   // where the set-up goes on after it.
-  void OpenWindow(int width, int height) {
+  void OpenWindow(int width, int height, int msaaSamples = engine::render::WindowOptions{}.msaaSamples) {
     window.reset();
     ASSERT_TRUE(VirtualDisplay::Ensure()) << VirtualDisplay::error();
     engine::render::WindowOptions options;
     options.width = width;
     options.height = height;
     options.resizable = false;
+    options.msaaSamples = msaaSamples;
     std::string error;
     window = engine::render::GameWindow::Open(options, &error);
     ASSERT_TRUE(window) << error;

@@ -16,6 +16,8 @@ class Listener : public NetworkBehaviour {
   std::vector<std::string> lines;
   void OnConnectedToMaster() override { lines.push_back("ConnectedToMaster"); }
   void OnJoinedRoom() override { lines.push_back("JoinedRoom"); }
+  void OnJoinedLobby() override { lines.push_back("JoinedLobby"); }
+  void OnDisconnected(DisconnectCause c) override { lines.push_back(std::string("Disconnected ") + ToString(c)); }
 };
 
 class NetworkTest : public NetTest {
@@ -48,6 +50,44 @@ TEST_F(NetworkTest, AnEmptyHostStartsTheEmbeddedServer) {
   ASSERT_TRUE(Network::LeaveRoom());
   ASSERT_TRUE(PumpUntil([] { return !Network::InRoom(); }));
   EXPECT_EQ(listener->lines.back(), "JoinedRoom");
+}
+
+// Offline levels: the menu's launcher is gone, the client is connected to its
+// embedded server and in no room. Neither is serviced, however long the level
+// lasts, and back in the menu the same connection answers at once, whatever
+// the transport was doing when the level began (levels begin at several
+// points of the client's once-a-second ping).
+TEST_F(NetworkTest, WithNobodyListeningOutsideARoomTheClientAndItsServerRest) {
+  engine::Settings::Set("netrelay.host", "");
+  Client& client = Network::DefaultClient();
+  for (int phase = 0; phase < 60; phase += 7) {
+    SCOPED_TRACE(testing::Message() << "phase " << phase);
+    engine::GameObject* menu = world->CreateGameObject("Launcher");
+    auto* launcher = menu->AddComponent<Listener>();
+    ASSERT_TRUE(Network::ConnectUsingSettings());
+    ASSERT_TRUE(PumpUntil([] { return Network::IsConnected(); }));
+    EXPECT_FALSE(client.Idle()) << "the menu listens";
+    ASSERT_TRUE(Network::JoinLobby("openworld_0"));
+    ASSERT_TRUE(PumpUntil([] { return Network::InLobby(); }));
+    for (int i = 0; i < phase; ++i) world->Step(1.f / 60);
+    ASSERT_TRUE(Network::LeaveLobby());
+    ASSERT_TRUE(PumpUntil([] { return !Network::InLobby(); }));
+    EXPECT_EQ(launcher->lines.back(), "JoinedLobby") << "disconnected or reconnected meanwhile";
+
+    world->Destroy(menu);
+    // The transport's clock runs at a tenth of a second a frame, so that it
+    // keeps its link alive with pings of its own as the level begins.
+    ASSERT_TRUE(PumpUntil([&] {
+      enet_time_set(enet_time_get() + 100);
+      return client.Idle();
+    }, 600)) << "the link never went quiet";
+    for (int i = 0; i < 120; ++i) {
+      world->Step(1.f / 60);
+      ASSERT_TRUE(client.Idle()) << "frame " << i;
+    }
+    // Ten minutes of level pass for the transport.
+    enet_time_set(enet_time_get() + 600000);
+  }
 }
 
 TEST_F(NetworkTest, TheSceneLoadHoldsTheQueueUntilTheSceneIsIn) {
