@@ -27,7 +27,7 @@ void Player::Awake() {
   instance = this;
   engine::DontDestroyOnLoad(gameObject());
   int missions = CampaignLength ? CampaignLength() : 0;
-  save_rules::SetMissionLimit(missions > 0 ? static_cast<std::size_t>(missions) : save_rules::kDefaultMissions);
+  save_rules::SetCampaignLength(missions > 0 ? static_cast<std::size_t>(missions) : save_rules::kDefaultMissions);
   data = SaveManager::LoadData();
   if (!data.vorlinPassData || data.vorlinPassData->empty()) data.vorlinPassData = vorlinPassData;
   if (!data.agentMissionData || data.agentMissionData->empty()) data.agentMissionData = agentMissionData;

@@ -264,14 +264,13 @@ bool Take(const FieldPath& field, const Value& v, std::string& out) {
 void WrongShape(const FieldPath& field, const Value& v, const char* expected) { WrongType(field, v, expected); }
 
 namespace {
-std::atomic<std::size_t> missionLimit{kDefaultMissions};
+std::atomic<std::size_t> campaignLength{kDefaultMissions};
 }  // namespace
 
-void SetMissionLimit(std::size_t missions) { missionLimit = missions; }
-std::size_t MissionLimit() { return missionLimit; }
+void SetCampaignLength(std::size_t missions) { campaignLength = missions; }
 
 std::size_t ListLimit(std::string_view listName) {
-  if (listName == "agentMissionData" || listName == "vorlinMissionData") return missionLimit;
+  if (listName == "agentMissionData" || listName == "vorlinMissionData") return 10 * campaignLength;
   return kMaxCatalogueEntries;
 }
 

@@ -94,10 +94,11 @@ inline constexpr int kMinEnemies = 3;
 inline constexpr int kMaxEnemies = 20;
 // The missions of each faction's campaign unless the scene says otherwise.
 inline constexpr std::size_t kDefaultMissions = 5000;
-// The most missions a campaign of the scene has (its data sets the count); the
-// mission lists of a save keep that many. Set before the save is read.
-void SetMissionLimit(std::size_t missions);
-std::size_t MissionLimit();
+// The number of missions of the scene's longest campaign (its data sets it),
+// set before the save is read. A mission list keeps up to ten times as many:
+// a list that a later version made shorter is still read whole, so its
+// campaign is rebuilt with the gift for every level reached.
+void SetCampaignLength(std::size_t missions);
 
 // Clamps what the game cannot produce, after the whole profile was read.
 void Bound(Data& d);

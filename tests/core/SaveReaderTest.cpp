@@ -140,9 +140,11 @@ TEST_F(SaveReaderTest, EveryMemberGoesThroughTheRules) {
       {"a roster longer than any catalogue", R"({"AgentData":)" + Entries(150, R"({"name":"Scout"})") + "}",
        [](const Data& d) { EXPECT_EQ(d.AgentData->size(), 100u); },
        "Save field AgentData holds 150 entries, more than the game makes (100); the first 100 are kept"},
-      {"more missions than the campaign", R"({"vorlinMissionData":)" + Entries(5003, "{}") + "}",
-       [](const Data& d) { EXPECT_EQ(d.vorlinMissionData->size(), save_rules::kDefaultMissions); },
-       "Save field vorlinMissionData holds 5003 entries, more than the game makes (5000)"},
+      {"ten times the missions of the campaign", R"({"vorlinMissionData":)" + Entries(50003, "{}") + "}",
+       [](const Data& d) { EXPECT_EQ(d.vorlinMissionData->size(), 10 * save_rules::kDefaultMissions); },
+       "Save field vorlinMissionData holds 50003 entries, more than the game makes (50000)"},
+      {"a campaign a later version made shorter", R"({"vorlinMissionData":)" + Entries(6000, R"({"enemyCount":3})") + "}",
+       [](const Data& d) { EXPECT_EQ(d.vorlinMissionData->size(), 6000u); }, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
