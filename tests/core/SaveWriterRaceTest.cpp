@@ -26,6 +26,7 @@ TEST_F(SaveWriterRaceTest, MainThreadSavesAndTheWriterShareOnlyWhatTheyLock) {
     return [] { return Player::ToastState::Seen; };
   };
   std::atomic<int> writes{0}, failures{0};
+  SaveManager::Flush();  // the writer is idle while its hook changes
   SaveManager::afterWriteForTests = [&](bool ok) {
     ++writes;
     if (!ok) ++failures;
