@@ -1,6 +1,6 @@
 #include "ads/FeedbackHelper.h"
 
-#include "engine/Application.h"
+#include "core/PlayerLinks.h"
 #include "engine/Reflection.h"
 #include "engine/Settings.h"
 
@@ -35,6 +35,6 @@ std::string FeedbackHelper::MailLink(const std::string& receiver, const std::str
   return "mailto:" + receiver + "?subject=" + escaped;
 }
 
-void FeedbackHelper::TryWriteFeedback() { engine::Application::OpenURL(StoreLink()); }
-void FeedbackHelper::TryRateUs() { engine::Application::OpenURL(StoreLink()); }
-void FeedbackHelper::TryContactWithMail() { engine::Application::OpenURL(MailLink(mailReceiver, mailSubject)); }
+void FeedbackHelper::TryWriteFeedback() { PlayerLinks::Open(StoreLink()); }
+void FeedbackHelper::TryRateUs() { PlayerLinks::Open(StoreLink()); }
+void FeedbackHelper::TryContactWithMail() { PlayerLinks::Open(MailLink(mailReceiver, mailSubject)); }

@@ -1,7 +1,7 @@
 #include "ads/RateUsPanel.h"
 
 #include "core/Player.h"
-#include "engine/Application.h"
+#include "core/PlayerLinks.h"
 #include "engine/Log.h"
 #include "engine/Text.h"
 #include "engine/Transform.h"
@@ -112,7 +112,7 @@ engine::Routine RateUsPanel::RequestReview() {
   co_await engine::WaitUntil([&request] { return request->IsDone(); });
   if (request->Error() != ReviewErrorCode::NoError) {
     engine::Log::Error(std::string("Ошибка запроса обзора: ") + sdk::review::ToString(request->Error()));
-    engine::Application::OpenURL(androidAppURL);
+    PlayerLinks::Open(androidAppURL);
     co_return;
   }
   _playReviewInfo = request->GetResult();
@@ -121,6 +121,6 @@ engine::Routine RateUsPanel::RequestReview() {
   _playReviewInfo.reset();
   if (launch->Error() != ReviewErrorCode::NoError) {
     engine::Log::Error(std::string("Ошибка запуска обзора: ") + sdk::review::ToString(launch->Error()));
-    engine::Application::OpenURL(androidAppURL);
+    PlayerLinks::Open(androidAppURL);
   }
 }

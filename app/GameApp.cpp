@@ -1,5 +1,6 @@
 #include "app/GameApp.h"
 
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include "engine/Random.h"
 #include "engine/Resources.h"
 #include "engine/Settings.h"
+#include "engine/Text.h"
 #include "engine/World.h"
 #include "engine/render/DesktopLinks.h"
 
@@ -95,6 +97,7 @@ GameOptions GameApp::ParseOptions(int argc, char** argv) {
         if (std::sscanf(v, "%dx%d", &o.windowWidth, &o.windowHeight) != 2 || o.windowWidth < 64 ||
             o.windowHeight < 64)
           o.errors.push_back("--window-size needs WIDTHxHEIGHT");
+        o.windowSizeGiven = true;
       }
     } else {
       o.errors.push_back("unknown option " + a);
@@ -114,7 +117,7 @@ std::string GameApp::HelpText() {
          "  --frames N           run N frames, then exit\n"
          "  --script FILE        play a script of commands (wait, tap, dump-profile, quit...)\n"
          "  --screenshot FILE    write a PNG of the window at the end (window mode)\n"
-         "  --window-size WxH    the window's size (default 1280x720)\n"
+         "  --window-size WxH    the window's size (default: as the last run left it, else 1280x720)\n"
          "  --seed N             the random seed (default: fresh from the system)\n"
          "  --help               show this text\n";
 }
@@ -132,6 +135,7 @@ unsigned GameApp::StartSeed(const GameOptions& options) {
 }
 
 int GameApp::Run(const GameOptions& options) {
+  const double startedAt = engine::FramePacer::SteadySeconds();
   if (options.help) {
     std::printf("%s", HelpText().c_str());
     return 0;
@@ -166,10 +170,12 @@ int GameApp::Run(const GameOptions& options) {
   int status = 0;
   {
     engine::World world;
+    // The settings first: the window opens as the player left it.
+    engine::Settings::Load(engine::Resources::AssetsRoot(), dataDir);
     // The window opens before the first scene, so the screen size is known from the start.
     std::unique_ptr<WindowFrontEnd> window;
     if (!options.headless) {
-      window = WindowFrontEnd::Open(options.windowWidth, options.windowHeight);
+      window = WindowFrontEnd::Open(options.windowWidth, options.windowHeight, options.windowSizeGiven);
       if (!window) return 1;
     } else {
       engine::Audio::SetMixWithoutDevice(false);  // no device, nobody listens
@@ -178,7 +184,6 @@ int GameApp::Run(const GameOptions& options) {
     engine::Application::SetUrlHandler(window ? engine::Application::UrlHandler(engine::render::OpenLinkOnDesktop)
                                               : engine::Application::RecordingUrlHandler());
     world.persistentDataPath = dataDir;
-    engine::Settings::Load(engine::Resources::AssetsRoot(), dataDir);
     unsigned seed = StartSeed(options);
     engine::Random::InitState(seed);
     engine::Log::Info("Random seed " + std::to_string(seed));
@@ -202,6 +207,11 @@ int GameApp::Run(const GameOptions& options) {
       } else {
         world.Step(frameTime);
         if (pacer) pacer->EndFrame();
+      }
+      if (frame == 0) {
+        // How long the player waits for the game: start-up to the first frame shown.
+        double ms = (engine::FramePacer::SteadySeconds() - startedAt) * 1000;
+        engine::Log::Info(engine::Cat("First frame after ", engine::ToText(std::round(ms * 10) / 10), " ms"));
       }
     }
     if (window && !options.screenshotPath.empty() && !window->Screenshot(world, options.screenshotPath)) status = 1;

@@ -17,6 +17,7 @@ struct GameOptions {
   int frames = -1;         // -1: until quit
   int windowWidth = 1280;
   int windowHeight = 720;
+  bool windowSizeGiven = false;  // --window-size: the kept size of the last run does not apply
   std::optional<unsigned> seed;  // none: from the system's entropy
   std::vector<std::string> errors;
 };

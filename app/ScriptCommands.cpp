@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 #include "app/ScriptRunner.h"
@@ -46,6 +47,15 @@ const bool registered = [] {
           return "scene '" + name + "' did not become active in time (the active scene is '" +
                  World::Current()->activeScene().name + "')";
         });
+  });
+  ScriptRunner::RegisterCommand("wait-file", [](ScriptRunner& runner, const Args& a) {
+    float timeout = 0;
+    if (a.empty() || !ScriptRunner::ParseTimeout(a, 1, timeout)) return ScriptRunner::Fail("usage: wait-file PATH [TIMEOUT]");
+    std::string path = a[0];
+    return ScriptRunner::WaitWithin(runner, "the file '" + path + "'", timeout, [path] {
+      std::error_code ec;
+      return std::filesystem::exists(path, ec);
+    });
   });
   ScriptRunner::RegisterCommand("expect-scene", [](ScriptRunner&, const Args& a) {
     if (a.size() != 1) return ScriptRunner::Fail("usage: expect-scene NAME");

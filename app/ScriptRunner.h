@@ -3,6 +3,8 @@
 //   wait 2.5            wait 2.5 s of game time
 //   wait-frames 10      wait ten frames
 //   wait-scene Main 10  wait until the scene is active (fails after 10 s of game time)
+//   wait-file PATH 30   wait until a file exists at PATH (a signal from whoever runs
+//                       the game; fails after 30 s of real time)
 //   tap Canvas/Start    (input commands come from the input layer)
 //   dump-profile        print the profile's JSON on its own line of stdout
 //   background 3601     send the app to the background for that many wall-clock seconds

@@ -3,6 +3,7 @@
 #include "app/ScriptRunner.h"
 #include "engine/Application.h"
 #include "engine/Log.h"
+#include "engine/Settings.h"
 #include "engine/Text.h"
 #include "engine/World.h"
 #include "engine/render/GameWindow.h"
@@ -31,11 +32,21 @@ const bool kScreenshotCommand = ScriptRunner::RegisterCommand(
     });
 }  // namespace
 
-std::unique_ptr<WindowFrontEnd> WindowFrontEnd::Open(int width, int height) {
+std::unique_ptr<WindowFrontEnd> WindowFrontEnd::Open(int width, int height, bool sizeGiven) {
   engine::render::WindowOptions options;
   options.title = "Agents vs Vorlin";
   options.width = width;
   options.height = height;
+  if (!sizeGiven) {
+    int w = engine::Settings::GetInt("window.width", width), h = engine::Settings::GetInt("window.height", height);
+    if (w >= 64 && h >= 64 && w <= 16384 && h <= 16384) {
+      options.width = w;
+      options.height = h;
+    } else {
+      engine::Log::Warning(engine::Cat("The kept window size ", w, "x", h, " is not a size; ", width, "x", height,
+                                       " it is"));
+    }
+  }
   std::string error;
   std::unique_ptr<WindowFrontEnd> front(new WindowFrontEnd());
   front->window_ = engine::render::GameWindow::Open(options, &error);
@@ -44,16 +55,43 @@ std::unique_ptr<WindowFrontEnd> WindowFrontEnd::Open(int width, int height) {
     return nullptr;
   }
   gActive = front.get();
+  front->keptWidth_ = front->windowedWidth_ = options.width;
+  front->keptHeight_ = front->windowedHeight_ = options.height;
+  front->fullscreen_ = engine::Settings::GetBool("window.fullscreen", false);
+  if (front->fullscreen_) front->window_->window().SetFullscreen(true);
   return front;
 }
 
 WindowFrontEnd::~WindowFrontEnd() {
   if (gActive == this) gActive = nullptr;
+  if (windowedWidth_ != keptWidth_ || windowedHeight_ != keptHeight_) {
+    engine::Settings::Keep("window.width", windowedWidth_);
+    engine::Settings::Keep("window.height", windowedHeight_);
+  }
+}
+
+void WindowFrontEnd::KeepShape() {
+  engine::render::Window& w = window_->window();
+  bool fullscreen = w.fullscreen();
+  if (fullscreen != fullscreen_) {
+    fullscreen_ = fullscreen;
+    engine::Settings::Keep("window.fullscreen", fullscreen);
+    return;  // the window is still taking its new size
+  }
+  // The size to come back to: the window's own, not the display's while fullscreen.
+  if (!fullscreen) {
+    windowedWidth_ = w.windowWidth();
+    windowedHeight_ = w.windowHeight();
+  }
 }
 
 WindowFrontEnd* WindowFrontEnd::Active() { return gActive; }
 
-bool WindowFrontEnd::PumpEvents() { return window_->PumpEvents(); }
+bool WindowFrontEnd::PumpEvents() {
+  bool open = window_->PumpEvents();
+  KeepShape();
+  return open;
+}
 
 float WindowFrontEnd::FrameTime() {
   float dt = window_->TakeFrameTime();

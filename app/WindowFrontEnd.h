@@ -15,9 +15,12 @@ class GameWindow;
 
 class WindowFrontEnd {
  public:
-  // Opens the window (WIDTHxHEIGHT); null, with the reason logged, when no
-  // window can be opened (no display, no OpenGL 3.3).
-  static std::unique_ptr<WindowFrontEnd> Open(int width, int height);
+  // Opens the window (WIDTHxHEIGHT, or the size the player left it at when
+  // none was asked for, and fullscreen when the player left it so); null, with
+  // the reason logged, when no window can be opened (no display, no OpenGL 3.3).
+  // The window's size and whether it is fullscreen are kept in the user's
+  // settings ("window.width", "window.height", "window.fullscreen").
+  static std::unique_ptr<WindowFrontEnd> Open(int width, int height, bool sizeGiven = true);
   ~WindowFrontEnd();
 
   // Handles the window's events; false once the player closed the window.
@@ -35,6 +38,10 @@ class WindowFrontEnd {
 
  private:
   WindowFrontEnd() = default;
+  void KeepShape();
   std::unique_ptr<engine::render::GameWindow> window_;
   bool firstFrame_ = true;
+  bool fullscreen_ = false;          // as last kept
+  int keptWidth_ = 0, keptHeight_ = 0;  // the windowed size last kept
+  int windowedWidth_ = 0, windowedHeight_ = 0;
 };

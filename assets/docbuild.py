@@ -117,11 +117,16 @@ def button(name, caption, calls, pos, size=(360, 96), color=BLUE, text_color=TIT
 CLOSE_SIZE = 84
 
 
+# The keys of a button that closes a popup or a panel: Escape, also while a
+# field of the popup has the keys. Only the one on top takes them.
+BACK_KEYS = {"type": "KeyShortcut", "action": "back", "whileTyping": True}
+
+
 def close_button(calls, pos=(-70, -70)):
-    """The round red X in a window's top-right corner."""
+    """The round red X in a window's top-right corner; Escape presses it."""
     return {"name": "CloseButton", "components": [
         rect((1, 1), pos=pos, size=(CLOSE_SIZE, CLOSE_SIZE)), image(RED, "UI/Circle", True),
-        {"type": "Button", "onClick": calls}],
+        {"type": "Button", "onClick": calls}, BACK_KEYS],
         "children": [{"name": "Icon", "components": [fill(), text("X", 40)]}]}
 
 

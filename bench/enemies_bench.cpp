@@ -218,7 +218,7 @@ void BM_LevelStartLongestFrame(benchmark::State& state) {
   }
   double n = static_cast<double>(state.iterations());
   state.counters["first_frame_ms"] = n > 0 ? first / n * 1e3 : 0;
-  state.counters["median_frame_ms"] = n > 0 ? median / n * 1e3 : 0;
+  state.counters["median_frame_us"] = n > 0 ? median / n * 1e6 : 0;
 }
 BENCHMARK(BM_LevelStartLongestFrame)->Arg(1)->Arg(0)->ArgNames({"baked"})->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 

@@ -1,12 +1,17 @@
 // Cold start-up of the game as a player starts it: a fresh process, headless,
-// up to its first "Main" frame, on a fresh data folder and on an existing save.
-// Each iteration also runs `game --help` (the process start and exit alone) and
-// reports it as the baseline beside the figure.
+// that runs its first "Main" frame and exits, on a fresh data folder and on an
+// existing save. The time is the whole process, its exit included (the save's
+// flushed write, the teardown); first_frame_ms is what the player waits for,
+// the process's own "First frame after N ms". Each iteration also runs
+// `game --help` (the process start and exit alone) and reports it as the
+// baseline beside the figures.
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -16,14 +21,26 @@ namespace {
 
 namespace fs = std::filesystem;
 
-double SecondsOf(const std::vector<std::string>& args) {
+fs::path DataDir() { return fs::temp_directory_path() / "startup-bench"; }
+fs::path OutputFile() { return fs::temp_directory_path() / "startup-bench.log"; }
+
+// Seconds of the whole run (-1 when it failed); firstFrameMs, when given, gets
+// the run's own start-up time to its first frame (-1 when it logged none).
+double SecondsOf(const std::vector<std::string>& args, double* firstFrameMs = nullptr) {
   auto start = std::chrono::steady_clock::now();
-  int status = testing_support::RunProgram(GAME_EXECUTABLE, args, "/dev/null");
+  int status = testing_support::RunProgram(GAME_EXECUTABLE, args, OutputFile());
   auto end = std::chrono::steady_clock::now();
+  if (firstFrameMs) {
+    std::ifstream in(OutputFile());
+    std::string line;
+    *firstFrameMs = -1;
+    const std::string marker = "First frame after ";
+    while (std::getline(in, line)) {
+      if (auto at = line.find(marker); at != std::string::npos) *firstFrameMs = std::atof(line.c_str() + at + marker.size());
+    }
+  }
   return status == 0 ? std::chrono::duration<double>(end - start).count() : -1;
 }
-
-fs::path DataDir() { return fs::temp_directory_path() / "startup-bench"; }
 
 const std::vector<std::string>& FirstFrame() {
   static const std::vector<std::string> args = {"--headless", "--data-dir", DataDir().string(), "--frames", "1"};
@@ -37,20 +54,23 @@ void Measure(benchmark::State& state, bool freshFolder) {
     state.SkipWithError("the game did not start");
     return;
   }
-  double baseline = 0;
+  double baseline = 0, firstFrames = 0;
   for (auto _ : state) {
     if (freshFolder) fs::remove_all(DataDir());
-    double seconds = SecondsOf(FirstFrame());
+    double firstFrame = -1;
+    double seconds = SecondsOf(FirstFrame(), &firstFrame);
     double help = SecondsOf({"--help"});
-    if (seconds < 0 || help < 0) {
-      state.SkipWithError("the game failed");
+    if (seconds < 0 || help < 0 || firstFrame < 0) {
+      state.SkipWithError("the game failed, or logged no first frame");
       return;
     }
     state.SetIterationTime(seconds);
     baseline += help;
+    firstFrames += firstFrame;
   }
   double iterations = static_cast<double>(state.iterations());
   state.counters["help_ms"] = iterations > 0 ? baseline / iterations * 1000 : 0;
+  state.counters["first_frame_ms"] = iterations > 0 ? firstFrames / iterations : 0;
   fs::remove_all(DataDir());
 }
 

@@ -8,7 +8,13 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
 
+namespace {
+// A killing blow takes the health below 0 before it is settled; a bar never shows less than nothing.
+float Shown(float health) { return health < 0 ? 0 : health; }
+}  // namespace
+
 void HealthBarView::InitStats(float maxHealth, float currentHealth) {
+  currentHealth = Shown(currentHealth);
   shownMax_ = maxHealth;
   if (engine::Slider* s = healthSlider.get()) {
     s->SetMaxValue(maxHealth);
@@ -18,6 +24,7 @@ void HealthBarView::InitStats(float maxHealth, float currentHealth) {
 }
 
 void HealthBarView::UpdateHealth(float currentHealth) {
+  currentHealth = Shown(currentHealth);
   if (engine::Slider* s = healthSlider.get()) s->SetValue(currentHealth);
   ShowText(currentHealth);
 }

@@ -49,6 +49,7 @@ struct GameConstants {
     static constexpr const char* ProgressNotSaved = "Progress could not be saved";
     static constexpr const char* ProgressSavedAgain = "Progress is saved again";
     static constexpr const char* PurchaseNotSaved = "The purchase could not be saved. Your coins are back.";
+    static constexpr const char* LinkCannotOpen = "This link can't be opened here";
   };
 
   struct PushNotification {

@@ -18,6 +18,7 @@ std::string Component::TypeName() const { return type_ ? type_->name : typeid(*t
 void Component::SetEnabled(bool enabled) {
   if (enabled_ == enabled) return;
   enabled_ = enabled;
+  GameObject::StructureChanged();
   if (auto* world = World::Current()) world->OnEnabledChanged(this);
 }
 

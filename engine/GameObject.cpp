@@ -40,6 +40,7 @@ Component* GameObject::AddComponent(std::unique_ptr<Component> component) {
   raw->gameObject_ = this;
   if (!raw->type_) raw->type_ = ComponentRegistry::Find(std::type_index(typeid(*raw)));
   components_.push_back(std::move(component));
+  StructureChanged();
   if (auto* world = World::Current()) world->OnComponentAdded(raw);
   return raw;
 }

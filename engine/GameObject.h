@@ -30,7 +30,16 @@ class GameObject final : public Object {
   // a parent anywhere changes.
   bool activeInHierarchy() const;
   // Every change of an active flag or of a parent calls this (engine code).
-  static void HierarchyChanged() { ++hierarchyGeneration_; }
+  static void HierarchyChanged() {
+    ++hierarchyGeneration_;
+    ++structureGeneration_;
+  }
+  // What the object tree holds changed: a parent or an active flag, a
+  // component added, enabled, disabled or to be destroyed, an object to be
+  // destroyed, a sibling order (engine code). Whoever keeps what it found in
+  // the tree (the interface's layout roots) looks again when this moves.
+  static void StructureChanged() { ++structureGeneration_; }
+  static unsigned long structureGeneration() { return structureGeneration_; }
   void SetActive(bool active);
   bool CompareTag(std::string_view t) const { return tag == t; }
 
@@ -71,6 +80,7 @@ class GameObject final : public Object {
   Transform* transform_ = nullptr;
   bool activeSelf_ = true;
   static inline unsigned long hierarchyGeneration_ = 1;
+  static inline unsigned long structureGeneration_ = 1;
   mutable unsigned long activeCachedAt_ = 0;  // the generation activeCache_ belongs to
   mutable bool activeCache_ = false;
   int sceneHandle_ = 0;

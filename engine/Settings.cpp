@@ -1,5 +1,6 @@
 #include "engine/Settings.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -13,6 +14,10 @@ std::mutex m;
 nlohmann::json& Values() {
   static nlohmann::json values = nlohmann::json::object();
   return values;
+}
+std::string& UserFile() {
+  static std::string path;
+  return path;
 }
 
 void Merge(const std::string& path, bool required) {
@@ -55,7 +60,44 @@ void Settings::Load(const std::string& assetsRoot, const std::string& dataDir) {
   std::lock_guard lock(m);
   Values() = nlohmann::json::object();
   Merge(assetsRoot + "/settings.json", true);
-  if (!dataDir.empty()) Merge(dataDir + "/settings.json", false);
+  UserFile() = dataDir.empty() ? std::string() : dataDir + "/settings.json";
+  if (!dataDir.empty()) Merge(UserFile(), false);
+}
+
+void Settings::Keep(std::string_view key, nlohmann::json value) {
+  Set(key, value);
+  std::string path;
+  {
+    std::lock_guard lock(m);
+    path = UserFile();
+  }
+  if (path.empty()) return;
+  nlohmann::json user = nlohmann::json::object();
+  if (std::ifstream in(path); in) {
+    try {
+      user = nlohmann::json::parse(in);
+      if (!user.is_object()) throw std::runtime_error("not an object");
+    } catch (const std::exception& e) {
+      Log::Error("Settings file '" + path + "' is unreadable (" + e.what() + "); " + std::string(key) +
+                 " is not kept in it");
+      return;
+    }
+  }
+  user[std::string(key)] = std::move(value);
+  // Written beside it and renamed over it, so a failed write never leaves half a file.
+  std::string temp = path + ".new";
+  {
+    std::ofstream out(temp, std::ios::trunc);
+    out << user.dump(2) << "\n";
+    if (!out) {
+      Log::Error("Settings file '" + temp + "' cannot be written; " + std::string(key) + " is not kept");
+      return;
+    }
+  }
+  if (std::rename(temp.c_str(), path.c_str()) != 0) {
+    Log::Error("Settings file '" + path + "' cannot be replaced; " + std::string(key) + " is not kept");
+    std::remove(temp.c_str());
+  }
 }
 
 std::string Settings::GetString(std::string_view key, const std::string& fallback) {
@@ -103,6 +145,7 @@ void Settings::Set(std::string_view key, nlohmann::json value) {
 void Settings::Reset() {
   std::lock_guard lock(m);
   Values() = nlohmann::json::object();
+  UserFile().clear();
 }
 
 }  // namespace engine

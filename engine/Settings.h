@@ -21,6 +21,10 @@ class Settings {
   static bool GetBool(std::string_view key, bool fallback = false);
   static bool Has(std::string_view key);
   static void Set(std::string_view key, nlohmann::json value);
+  // Sets the value and keeps it in the user's settings.json (the data folder's
+  // of the last Load), beside what the player wrote there. A user file that
+  // cannot be read is left as it is: the value then lasts this run only.
+  static void Keep(std::string_view key, nlohmann::json value);
   static void Reset();
   static std::string EnvironmentName(std::string_view key);
 };

@@ -276,6 +276,7 @@ GameObject* World::NewObject(std::string name, Transform* parent) {
   if (parent) {
     o->transform_->parent_ = parent;
     parent->children_.push_back(o->transform_);
+    GameObject::StructureChanged();
   }
   return o;
 }
@@ -574,6 +575,7 @@ void World::Destroy(Object* object, float delaySeconds) {
   }
   if (object->destroyRequested_) return;
   object->destroyRequested_ = true;
+  GameObject::StructureChanged();
   destroyQueue_.push_back(object);
 }
 
@@ -603,6 +605,7 @@ void World::FreeDeadObjects() {
 }
 
 void World::DestroyNow(GameObject* root) {
+  GameObject::StructureChanged();
   std::vector<GameObject*> all;
   root->CollectHierarchy(all);
   for (GameObject* o : all) {
@@ -642,6 +645,7 @@ void World::CompactComponentLists() {
 }
 
 void World::DestroyComponentNow(Component* c) {
+  GameObject::StructureChanged();
   DisableAndStop(c);
   if (c->awoken_) SafeCall(c, "OnDestroy", [c] { c->OnDestroy(); });
   ForgetComponent(c);

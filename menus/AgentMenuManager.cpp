@@ -117,12 +117,8 @@ void AgentMenuManager::UpdateBank() {
 }
 
 void AgentMenuManager::SetConnectionStatus(bool connected) {
-  engine::Text* label = connectingStatus.get();
-  if (!label) return;
-  label->text = connected ? "" : connectingString;
-  for (const auto& button : buttonsAffectedByConnection) {
-    if (LoadingIndicatorButton* b = button.get()) b->SetLoading(!connected);
-  }
+  MenuLauncherLink::ShowConnectionStatus(OnlineLauncer.get(), connected, connectingStatus.get(),
+                                         buttonsAffectedByConnection, connectingString);
 }
 
 void AgentMenuManager::DisplayNickname() {

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "core/Player.h"
+#include "core/PlayerLinks.h"
 #include "core/SaveRecordsIO.h"
 #include "engine/Application.h"
 #include "engine/Log.h"
@@ -47,9 +48,10 @@ void GiftManager::OpenLink(int linkid) {
   // gift whose link cannot be opened is not paid.
   if (!engine::Application::IsWebLink(task.link)) {
     engine::Log::Error(engine::Cat(">>> OpenLink: gift ", linkid, " has no web link; nothing is opened or paid"));
+    PlayerLinks::TellCannotOpen();
     return;
   }
-  if (!engine::Application::OpenURL(task.link)) {
+  if (!PlayerLinks::Open(task.link)) {
     engine::Log::Error(engine::Cat(">>> OpenLink: the link of gift ", linkid, " did not open; nothing is paid"));
     return;
   }

@@ -1,8 +1,11 @@
 #include "menus/MenuLauncherLink.h"
 
 #include "engine/Log.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Selectable.h"
 #include "netrelay/Network.h"
 #include "online/OnlineLauncer.h"
+#include "ui_kit/LoadingIndicatorButton.h"
 
 namespace MenuLauncherLink {
 
@@ -22,6 +25,19 @@ void Follow(OnlineLauncer* launcher, const engine::Object* owner, std::function<
   launcher->onConnected.AddListener(std::move(onConnected), owner);
   launcher->onDisconnected.AddListener(std::move(onDisconnected), owner);
   launcher->onJoinedCallback.AddListener(std::move(onJoined), owner);
+}
+
+void ShowConnectionStatus(const OnlineLauncer* launcher, bool connected, engine::Text* line,
+                          const std::vector<engine::Ref<LoadingIndicatorButton>>& buttons, const char* waiting) {
+  if (!line) return;
+  bool mustUpdate = !connected && launcher && launcher->mustUpdateGame;
+  line->text = connected ? "" : mustUpdate ? OnlineLauncer::UpdateGameText : waiting;
+  for (const auto& button : buttons) {
+    LoadingIndicatorButton* b = button.get();
+    if (!b) continue;
+    b->SetLoading(!connected && !mustUpdate);
+    if (mustUpdate && b->selectable) b->selectable->SetInteractable(false);
+  }
 }
 
 void JoinOpenWorld(OnlineLauncer* launcher) {

@@ -4,13 +4,17 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/GameConstants.h"
 #include "core/MapPreferences.h"
 
+#include "engine/Object.h"
+
 namespace engine {
-class Object;
+class Text;
 }
+class LoadingIndicatorButton;
 class OnlineLauncer;
 
 namespace MenuLauncherLink {
@@ -23,6 +27,13 @@ bool InRoom();
 // owner. Nothing when there is no launcher (logged).
 void Follow(OnlineLauncer* launcher, const engine::Object* owner, std::function<void()> onConnected,
             std::function<void()> onDisconnected, std::function<void()> onJoined);
+
+// A menu's connection status: the line is empty and the buttons work while
+// connected; while not, the line is `waiting` and the buttons load, unless the
+// server has refused this version of the game: then the line tells the player
+// to update it and the buttons stay still (neither loading nor working).
+void ShowConnectionStatus(const OnlineLauncer* launcher, bool connected, engine::Text* line,
+                          const std::vector<engine::Ref<LoadingIndicatorButton>>& buttons, const char* waiting);
 
 // The launcher's JoinOpenWorld().
 void JoinOpenWorld(OnlineLauncer* launcher);

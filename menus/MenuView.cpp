@@ -154,12 +154,8 @@ void MenuView::ShowCantJoinRoomWithId() { Notify(GameConstants::NotifyText::NotF
 void MenuView::ShowNotEnoughCoins() { Notify(GameConstants::NotifyText::NotEnoughCoins); }
 
 void MenuView::SetConnectionStatus(bool connected) {
-  engine::Text* label = connectingStatus.get();
-  if (!label) return;
-  label->text = connected ? "" : connectingString;
-  for (const auto& button : buttonsAffectedByConnection) {
-    if (LoadingIndicatorButton* b = button.get()) b->SetLoading(!connected);
-  }
+  MenuLauncherLink::ShowConnectionStatus(OnlineLauncer.get(), connected, connectingStatus.get(),
+                                         buttonsAffectedByConnection, connectingString);
 }
 
 bool MenuView::NicknameAllowsOnline() {

@@ -264,10 +264,10 @@ bool Client::ReconnectAndRejoin() {
   return true;
 }
 
-void Client::SimulateConnectionLoss() {
+void Client::SimulateConnectionLoss(bool silently) {
   if (!host_) return;
-  if (peer_) enet_peer_disconnect_now(peer_, kReasonDrop);
-  enet_host_flush(host_);
+  if (peer_ && !silently) enet_peer_disconnect_now(peer_, kReasonDrop);
+  if (!silently) enet_host_flush(host_);
   enet_host_destroy(host_);
   host_ = nullptr;
   peer_ = nullptr;
@@ -623,7 +623,7 @@ void Client::Pump() {
   }
 }
 
-bool Client::Idle() const {
+bool Client::Unneeded() const {
   // Long enough for a remote server's answer to any request.
   constexpr double kAnswerSeconds = 2.0;
   if (state_ != ClientState::ConnectedToMaster && state_ != ClientState::Disconnected) return false;
@@ -631,12 +631,26 @@ bool Client::Idle() const {
   for (const Target& t : targets_) {
     if (t.isShared ? !t.shared.expired() : static_cast<bool>(t.component)) return false;
   }
+  return true;
+}
+
+bool Client::Idle() const {
+  if (!Unneeded()) return false;
+  if (!embedded_ && state_ != ClientState::Disconnected) return false;  // it leaves a remote server first
   if (host_ && !(transportUp_ && peer_ && PeerQuiet(peer_))) return false;
   return !embedded_ || embedded_->Quiet();
 }
 
 void Client::Service() {
   if (Idle()) return;
+  // A remote server would drop a link left silent through an offline level and
+  // the menu would find it dead only after a time-out: the client leaves it
+  // now, and the menu connects again as it starts. The embedded server rests
+  // with the client instead.
+  if (!embedded_ && state_ == ClientState::ConnectedToMaster && Unneeded()) {
+    Log::Info("NetRelay: nothing needs the server now; disconnecting until something does");
+    Disconnect();
+  }
   Pump();
   CheckLevelLoad();
   while (!incoming_.empty() && queueRunning_ && !holdForLoad_) {

@@ -80,9 +80,11 @@ class Client : public std::enable_shared_from_this<Client> {
   void Disconnect();
   // Connects again and rejoins the room that was lost, as the same player.
   bool ReconnectAndRejoin();
-  // Drops the connection as a network failure would (the server keeps the
-  // player inactive for the room's player time to live).
-  void SimulateConnectionLoss();
+  // Drops the connection as a network failure would. The server hears of it
+  // at once and keeps the player inactive for the room's player time to live;
+  // or, silently, it hears nothing and holds the connection as active until
+  // its own time-out, as after an outage of the network or of the server.
+  void SimulateConnectionLoss(bool silently = false);
   ClientState state() const { return state_; }
   bool IsConnected() const;  // greeted by the server and not disconnected
   DisconnectCause lastDisconnectCause() const { return lastCause_; }
@@ -177,6 +179,10 @@ class Client : public std::enable_shared_from_this<Client> {
 
   // ---- round trip to the server, in whole milliseconds (0 before the first answer)
   int GetPing() const { return ping_; }
+  // The round trip as the server measures it for this client, as its answers
+  // to the pings carry it. The server stamps the same figure of every player
+  // on its remote calls, so this is the one to compare with theirs.
+  int ServerMeasuredPing() const { return serverPing_; }
   // Seconds on a steady clock for measuring the round trip; tests may replace it.
   std::function<double()> clock;
 
@@ -194,7 +200,8 @@ class Client : public std::enable_shared_from_this<Client> {
   // under way, no notice waiting, nobody listening (an offline level), and
   // nothing on its way over the link or inside the embedded server. An idle
   // client and its embedded server are not serviced (no system calls); the
-  // link stays as it is until something needs it again.
+  // link to the embedded server stays as it is until something needs it
+  // again, and a link to a remote server is closed first.
   bool Idle() const;
 
   uint64_t droppedMessages() const { return dropped_; }
@@ -221,6 +228,8 @@ class Client : public std::enable_shared_from_this<Client> {
   };
 
   bool StartTransport(const std::string& host, int port);
+  // Idle but for what may still be on its way over the link.
+  bool Unneeded() const;
   // The server sends this client to the worker or node that hosts the room it
   // asked for: connect there and ask again, as one request.
   void FollowRedirect(const std::vector<uint8_t>& bytes);
@@ -333,6 +342,7 @@ class Client : public std::enable_shared_from_this<Client> {
   bool levelFailed_ = false;
 
   int ping_ = 0;
+  int serverPing_ = 0;
   bool pingMeasured_ = false;
   // When the last message other than a ping went out (frame time): its answer
   // may still be on the way from a remote server.

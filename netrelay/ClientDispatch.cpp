@@ -603,6 +603,7 @@ bool Client::OnPong(Reader& r) {
   if (sample > 60000) return r.Fail("answer to a ping never sent");
   ping_ = !pingMeasured_ ? static_cast<int>(sample) : (ping_ * 3 + static_cast<int>(sample) + 2) / 4;
   pingMeasured_ = true;
+  serverPing_ = std::clamp(serverRtt, 0, 0xFFFF);
   return true;
 }
 

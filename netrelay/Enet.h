@@ -21,6 +21,7 @@ enum DisconnectReason : uint32_t {
   kReasonDrop = 5,   // the client simulates a lost connection
   kReasonAppVersion = 6,  // the server plays another version of the game
   kReasonOverBudget = 7,  // the client sent far more than its budget
+  kReasonReplaced = 8,    // the player came back on another connection
 };
 
 // Initialises ENet the first time; false (with an error line) when it cannot.

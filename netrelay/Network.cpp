@@ -112,5 +112,6 @@ NetworkView* Network::GetView(int viewId) { return DefaultClient().FindView(view
 bool Network::LoadLevel(const std::string& sceneName) { return DefaultClient().LoadLevel(sceneName); }
 float Network::LevelLoadingProgress() { return DefaultClient().LevelLoadingProgress(); }
 int Network::GetPing() { return DefaultClient().GetPing(); }
+int Network::ServerMeasuredPing() { return DefaultClient().ServerMeasuredPing(); }
 
 }  // namespace netrelay

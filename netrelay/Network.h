@@ -87,6 +87,7 @@ class Network {
   static bool LoadLevel(const std::string& sceneName);
   static float LevelLoadingProgress();
   static int GetPing();
+  static int ServerMeasuredPing();
 };
 
 }  // namespace netrelay

@@ -7,6 +7,7 @@
 #include "engine/Text.h"
 #include "netrelay/ClusterDirectory.h"
 #include "netrelay/Enet.h"
+#include "netrelay/PortRange.h"
 #include "netrelay/ServerImpl.h"
 
 namespace netrelay {
@@ -53,6 +54,13 @@ bool Server::Start(const ServerOptions& options) {
     Log::Error(Cat("NetRelay server: port ", s.options.port, " is not a port number",
                    s.options.workers > 1 ? " with room for one port a worker after it" : ""));
     return false;
+  }
+  // Every worker's port, before any worker starts: a clear word for the whole range.
+  if (s.options.port != 0) {
+    if (std::string why = PortRangeProblem(s.options.host, s.options.port, s.options.workers); !why.empty()) {
+      Log::Error("NetRelay server: cannot listen: " + why);
+      return false;
+    }
   }
   ClusterDirectory* cluster = nullptr;
   if (s.options.directory.empty()) {
@@ -330,6 +338,10 @@ void Worker::Disconnect(ServerConn& c, uint32_t reason, Msg request, int code, c
   ++dropped;
   Log::Warning(Cat("NetRelay server: client ", static_cast<long long>(c.id), " (", c.nickname, "): ", message,
                    "; disconnected"));
+  EndConnection(c, reason, request, code, message);
+}
+
+void Worker::EndConnection(ServerConn& c, uint32_t reason, Msg request, int code, const std::string& message) {
   SendRefused(c, request, code, message);
   c.closing = true;
   // The notice goes out before the disconnect (ENet sends queued packets
@@ -534,9 +546,12 @@ bool Worker::OnHello(ServerConn& c, Reader& r) {
   if (c.hello) return r.Fail("second greeting");
   c.nickname = nickname;
   if (appVersion != options.appVersion) {
-    Disconnect(c, kReasonAppVersion, Msg::Hello, ErrorCode::AppVersionMismatch,
-               "this server plays version " + options.appVersion + " of the game, the client is version " +
-                   appVersion);
+    // A game of another version may come back again and again: its line is a
+    // refusal like any other, held to the rate of refusal lines.
+    std::string why = "this server plays version " + options.appVersion + " of the game, the client is version " +
+                      appVersion;
+    Refusal(c, why + "; disconnected");
+    EndConnection(c, kReasonAppVersion, Msg::Hello, ErrorCode::AppVersionMismatch, why);
     return true;
   }
   c.hello = true;

@@ -143,8 +143,10 @@ struct Worker {
   void DropConn(uint32_t id);
   void OnMessage(ServerConn& c, const uint8_t* data, size_t size);
   bool Admit(ServerConn& c, size_t bytes);
-  // Ends the connection with a reason the client is told first.
+  // Ends the connection with a reason the client is told first (one log line, always).
   void Disconnect(ServerConn& c, uint32_t reason, Msg request, int code, const std::string& message);
+  // The same without the line, for a caller that has logged it as a refusal.
+  void EndConnection(ServerConn& c, uint32_t reason, Msg request, int code, const std::string& message);
   // One refusal: counted, logged at a limited rate. A refused request is also
   // answered with a Refused notice.
   void Refusal(ServerConn& c, const std::string& reason);
@@ -215,6 +217,12 @@ struct Worker {
   std::string CheckProperties(const RoomOptions& o, const ServerRoom* room) const;
   void EnterRoom(ServerConn& c, ServerRoom& room, JoinOp op);
   void SendJoinedRoom(ServerConn& c, ServerRoom& room, int actor, JoinOp op);
+  // A rejoin with the right token while the server still holds the player's
+  // old connection as active (a loss it has not noticed yet, such as an outage
+  // of the network or of the server): the new connection takes the player
+  // over, the old one is closed without a word, and the room sees no change
+  // (the actor, its objects and its avatar stay).
+  void TakeOver(ServerConn& c, ServerRoom& room, RoomPlayer& p);
   // A player leaves: for good, or as an inactive player that may rejoin.
   void RemovePlayer(ServerRoom& room, int actor, bool becomeInactive);
   void CloseRoom(const std::string& name);

@@ -374,10 +374,14 @@ bool Worker::OnRejoin(ServerConn& c, Reader& r) {
   }
   ServerRoom& room = it->second;
   auto p = room.players.find(actor);
-  if (p == room.players.end() || p->second.conn != 0 || p->second.token != token) {
-    Refusal(c, Cat("Rejoin refused: room '", name, "' holds no inactive player ", actor, " with that token"));
+  if (p == room.players.end() || p->second.token != token) {
+    Refusal(c, Cat("Rejoin refused: room '", name, "' holds no player ", actor, " with that token"));
     JoinFailed(c, JoinOp::Rejoin, ErrorCode::RejoinRefused,
-               Cat("Room '", name, "' holds no inactive player ", actor, " for this client"));
+               Cat("Room '", name, "' holds no player ", actor, " for this client"));
+    return true;
+  }
+  if (p->second.conn != 0) {
+    TakeOver(c, room, p->second);
     return true;
   }
   p->second.conn = c.id;
@@ -397,6 +401,26 @@ bool Worker::OnRejoin(ServerConn& c, Reader& r) {
   SendToMany(Peers(room, actor), kChannelReliable, m.Finish());
   if (noMaster) SetMaster(room, actor);
   return true;
+}
+
+void Worker::TakeOver(ServerConn& c, ServerRoom& room, RoomPlayer& p) {
+  if (ServerConn* old = Conn(p.conn)) {
+    ENetPeer* peer = old->peer;
+    old->room.clear();  // out of the room first, so that dropping it is no leave
+    old->actor = 0;
+    DropConn(old->id);
+    if (peer) {
+      peer->data = nullptr;
+      enet_peer_disconnect_now(peer, kReasonReplaced);
+    }
+  }
+  Log::Info(Cat("NetRelay server: player ", p.actor, " of room '", room.name,
+                "' is back on a new connection; the one it lost is closed"));
+  p.conn = c.id;
+  SetLobbyMembership(c, false);
+  c.room = room.name;
+  c.actor = p.actor;
+  SendJoinedRoom(c, room, p.actor, JoinOp::Rejoin);
 }
 
 bool Worker::OnLeaveRoom(ServerConn& c, Reader& r) {

@@ -23,7 +23,11 @@ void OnlineLauncer::LogWarning(const std::string& message) { engine::Log::Warnin
 // ---------------------------------------------------------------- start and connection
 
 void OnlineLauncer::Start() {
-  onDisconnected.AddListener([this] { StartCoroutine(ConnectToMasterWithDelay()); }, this);
+  onDisconnected.AddListener(
+      [this] {
+        if (!mustUpdateGame) StartCoroutine(ConnectToMasterWithDelay());
+      },
+      this);
   ConnectToMasterServer();
   if (Services::Get<AudioService>()) {
     if (Player* player = Player::instance.get()) player->SetUserDefaultVolume();
@@ -53,6 +57,10 @@ void OnlineLauncer::OnConnectedToMaster() {
 
 void OnlineLauncer::OnDisconnected(netrelay::DisconnectCause cause) {
   LogWarning(engine::Cat("Disconnected with reason: ", netrelay::ToString(cause)));
+  if (cause == netrelay::DisconnectCause::AppVersionMismatch && !mustUpdateGame) {
+    mustUpdateGame = true;
+    LogWarning("The server plays another version of the game: no more attempts until the game is updated.");
+  }
   onDisconnected.Invoke();
 }
 

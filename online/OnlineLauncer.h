@@ -38,6 +38,9 @@ class OnlineLauncer : public netrelay::NetworkBehaviour {
   static constexpr const char* OpenWorldLobbyPrefix = "openworld_";
   static constexpr const char* MapPropKey = "map";
   static constexpr const char* LogPrefix = "[NETRELAY] >>>  ";
+  // What the menus show in place of "CONNECTING TO SERVER..." once the server
+  // has refused this version of the game.
+  static constexpr const char* UpdateGameText = "UPDATE THE GAME TO PLAY ONLINE";
 
   bool IsInOpenWorld = false;
   std::optional<MapPreferences> mapPreferencesForCreation;
@@ -46,6 +49,9 @@ class OnlineLauncer : public netrelay::NetworkBehaviour {
   engine::Event<> onJoinedCallback;  // a join attempt ended (scene load requested, or a failure)
   std::optional<std::string> roomToConnectInLobby;
   std::string openWorldCanConnect = "openworld_0";
+  // The server plays another version of the game and refuses this one every
+  // time: no more connection attempts in this visit of the menu.
+  bool mustUpdateGame = false;
 
   void JoinOpenWorld();
   void JoinLobby(const std::string& name, std::optional<std::string> roomInLobby = std::nullopt);

@@ -288,6 +288,9 @@ void RoomManager::DeleteMissingPlayers() {
   int master = Network::MasterClient().actorNumber;
   std::vector<engine::Ref<PlayerController>> toDelete;
   for (PlayerController* avatar : world->FindObjectsOfType<PlayerController>(true)) {
+    // An avatar already on its way out (an earlier clean-up of this frame) is
+    // not given away or destroyed a second time.
+    if (avatar->gameObject()->IsDestroyRequested()) continue;
     auto* view = avatar->GetComponent<netrelay::NetworkView>();
     if (!view || view->IsLocalCopy()) continue;  // not a networked avatar
     bool listed = std::any_of(flow->playersInRoom.begin(), flow->playersInRoom.end(),

@@ -28,7 +28,7 @@ void RoomPingChecker::Awake() {
   View = GetComponent<netrelay::NetworkView>();
 }
 
-int RoomPingChecker::CurrentPing() const { return pingSource ? pingSource() : Network::GetPing(); }
+int RoomPingChecker::CurrentPing() const { return Network::ServerMeasuredPing(); }
 
 void RoomPingChecker::Update() {
   if (!RoomManager::InOnlineRoom() || !PlayerController::Local) return;

@@ -3,11 +3,12 @@
 // the master reports its ping to the master every 5 s ("AddPlayerPing"), and
 // the master, when its own ping is at least 90 ms, asks the service to make the
 // player with the lowest report the master when that report is more than
-// 20 ms below its own. A report counts with the round trip the server measured
-// for its sender (stamped on the call), so nobody wins the role by claiming a
-// ping it does not have.
+// 20 ms below its own. Every figure is the round trip the server measures: a
+// report counts with the one stamped on the call for its sender, so nobody wins
+// the role by claiming a ping it does not have, and the master's own is the one
+// the server sends back with each answer to its pings, so that like is
+// compared with like.
 
-#include <functional>
 #include <utility>
 #include <vector>
 
@@ -31,8 +32,6 @@ class RoomPingChecker : public engine::Component {
   // The last report of each other avatar (the server's figure, ms), in the order first reported.
   std::vector<std::pair<engine::Ref<PlayerController>, int>> viewsPing;
   engine::Ref<netrelay::NetworkView> View;
-  // This client's ping in ms; the service's when empty (tools may measure their own).
-  std::function<int()> pingSource;
 
   bool CanSendCheckPing();
   void TrySendPingToMaster();

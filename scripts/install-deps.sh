@@ -20,6 +20,7 @@ packages=(
   clang libclang-rt-14-dev
   libcpp-httplib-dev
   xvfb xauth
+  libxtst6 libx11-6  # the window tests press the X server's own pointer (XTest)
 )
 
 if [ "$(id -u)" -eq 0 ]; then SUDO=""; else SUDO="sudo"; fi

@@ -18,6 +18,7 @@
 
 #include "engine/Log.h"
 #include "engine/Text.h"
+#include "netrelay/PortRange.h"
 #include "netrelay/Server.h"
 
 namespace {
@@ -42,9 +43,15 @@ bool ParseNumber(const char* text, long long max, long long& out) {
 
 void Usage() {
   const netrelay::ServerOptions defaults;
+  auto ephemeral = netrelay::EphemeralPortRange();
   std::cout << "usage: netrelay-server [options]\n"
                "  --host ADDRESS               address to listen on (default " << defaults.host << ")\n"
-               "  --port N                     UDP port (default " << defaults.port << "; 0 picks a free one)\n"
+               "  --port N                     UDP port of the first worker (default " << defaults.port
+            << "; 0 picks free ones); the workers take N..N+workers-1: keep that whole range free and out of"
+               " the system's ephemeral ports"
+            << (ephemeral ? " (" + std::to_string(ephemeral->first) + ".." + std::to_string(ephemeral->second) + " here)"
+                          : std::string())
+            << ", where any client socket may take one\n"
                "  --region NAME                the region the server reports (default " << defaults.region << ")\n"
                "  --app-version V              the game version it plays; others are refused (default "
             << defaults.appVersion << ")\n"

@@ -23,7 +23,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.dirname(HERE))
 sys.dont_write_bytecode = True  # no cache files among the assets
-from docbuild import call, canvas, fill, rect, text, write_json  # noqa: E402
+from docbuild import BACK_KEYS, call, canvas, fill, rect, text, write_json  # noqa: E402
 from docbuild import button as pill_button  # noqa: E402
 
 # The interface palette (the popup frame's and the controls' colours).
@@ -47,8 +47,8 @@ def label(name, value, font, pos=(0, 0), size=(0, 0), color=TITLE, bold=True, st
                                          text(value, font, color, bold)]}
 
 
-def button(name, caption, calls, pos, size=(400, 110), color=BLUE, text_color=TITLE, font=40):
-    return pill_button(name, caption, calls, pos, size, color, text_color, font)
+def button(name, caption, calls, pos, size=(400, 110), color=BLUE, text_color=TITLE, font=40, extra=None):
+    return pill_button(name, caption, calls, pos, size, color, text_color, font, extra=extra)
 
 
 def window(size, children):
@@ -80,7 +80,8 @@ def result_screen(root, farm):
 
     pause_panel = dimmed_panel("PausePanel", window((860, 560), [
         label("Title", "PAUSED", 72, (0, 170), (700, 110)),
-        button("ResumeButton", "RESUME", screen("UnPause"), (0, 10), (480, 120)),
+        # Escape pauses, and Escape again resumes.
+        button("ResumeButton", "RESUME", screen("UnPause"), (0, 10), (480, 120), extra=[BACK_KEYS]),
         button("MenuButton", "MAIN MENU", screen("MainMenu"), (0, -150), (480, 120), GREY)]))
 
     def result_window(title, title_color, caption, with_double, action):

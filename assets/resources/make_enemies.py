@@ -13,6 +13,7 @@ false) and carries its own music (musicobj), which stops at its death.
 Run it from anywhere after changing a table.
 """
 import json
+import math
 import os
 import sys
 
@@ -116,7 +117,7 @@ CREATURE_HITS = ["enemies/creature_hit", "enemies/creature_hit_2"]
 ENEMIES = [
     # The Agents fight machines: dark red and grey robots.
     {"folder": "Agents", "name": "Robot", "display": "ROBOT", "kind": "melee", "graph": "EnemyMelee",
-     "attackRange": 2, "chaseRange": 80, "attackCooldown": 1.5, "damage": 200, "health": 1000, "speed": 3.2,
+     "attackRange": 1.6, "chaseRange": 80, "attackCooldown": 2.0, "damage": 150, "health": 1000, "speed": 3.2,
      "height": 1.9, "radius": 0.45, "hitSounds": ROBOT_HITS, "dieSound": "enemies/robot_die",
      "barColor": "#E5484D", "hitColor": [1.0, 0.8, 0.3, 1], "dieColor": [0.9, 0.25, 0.15, 1],
      "parts": [
@@ -131,7 +132,7 @@ ENEMIES = [
          prim("Blade", "box", [0.06, 0.12, 0.6], [0.47, 0.8, 0.3], "#c9ccd1"),
      ]},
     {"folder": "Agents", "name": "Gunner", "display": "GUNNER", "kind": "ranged", "graph": "EnemyRanged",
-     "attackRange": 8, "chaseRange": 80, "attackCooldown": 2.0, "damage": 150, "health": 800, "speed": 2.8,
+     "attackRange": 8, "chaseRange": 80, "attackCooldown": 2.0, "damage": 100, "health": 800, "speed": 2.8,
      "bulletSpeed": 11, "bulletLifetime": 1.5,
      "height": 1.8, "radius": 0.45, "hitSounds": ROBOT_HITS, "dieSound": "enemies/robot_die",
      "barColor": "#E5484D", "hitColor": [1.0, 0.8, 0.3, 1], "dieColor": [0.9, 0.25, 0.15, 1],
@@ -145,7 +146,7 @@ ENEMIES = [
          prim("Antenna", "cylinder", [0.04, 0.4, 0.04], [0.2, 1.55, -0.1], "#9aa0a8"),
      ]},
     {"folder": "Agents", "name": "Warlord", "display": "IRON WARLORD", "kind": "boss", "graph": "EnemyBoss",
-     "attackRange": 2.8, "chaseRange": 80, "attackCooldown": 1.2, "damage": 260, "health": 4000, "speed": 3.0,
+     "attackRange": 1.9, "chaseRange": 80, "attackCooldown": 1.2, "damage": 260, "health": 4000, "speed": 3.0,
      "height": 3.0, "radius": 0.8, "hitSounds": ROBOT_HITS, "dieSound": "enemies/boss_die",
      "music": "enemies/boss_theme",
      "barColor": "#FF6A3D", "hitColor": [1.0, 0.85, 0.3, 1], "dieColor": [1.0, 0.4, 0.1, 1],
@@ -164,7 +165,7 @@ ENEMIES = [
      ]},
     # The Vorlin fight creatures: green and olive.
     {"folder": "Vorlinsts", "name": "Crawler", "display": "CRAWLER", "kind": "melee", "graph": "EnemyMelee",
-     "attackRange": 2, "chaseRange": 80, "attackCooldown": 1.5, "damage": 200, "health": 1000, "speed": 3.6,
+     "attackRange": 1.6, "chaseRange": 80, "attackCooldown": 2.0, "damage": 150, "health": 1000, "speed": 3.6,
      "height": 1.2, "radius": 0.5, "hitSounds": CREATURE_HITS, "dieSound": "enemies/creature_die",
      "barColor": "#46A758", "hitColor": [0.7, 1.0, 0.4, 1], "dieColor": [0.35, 0.6, 0.15, 1],
      "parts": [
@@ -179,7 +180,7 @@ ENEMIES = [
          prim("LegBR", "capsule", [0.14, 0.6, 0.14], [0.45, 0.3, -0.35], "#3f5224", rot=[0, 0, -30]),
      ]},
     {"folder": "Vorlinsts", "name": "Spitter", "display": "SPITTER", "kind": "ranged", "graph": "EnemyRanged",
-     "attackRange": 8, "chaseRange": 80, "attackCooldown": 2.0, "damage": 150, "health": 800, "speed": 2.6,
+     "attackRange": 8, "chaseRange": 80, "attackCooldown": 2.0, "damage": 100, "health": 800, "speed": 2.6,
      "bulletSpeed": 10, "bulletLifetime": 1.6,
      "height": 1.7, "radius": 0.45, "hitSounds": CREATURE_HITS, "dieSound": "enemies/creature_die",
      "barColor": "#46A758", "hitColor": [0.7, 1.0, 0.4, 1], "dieColor": [0.35, 0.6, 0.15, 1],
@@ -192,7 +193,7 @@ ENEMIES = [
          prim("SpotR", "sphere", [0.12, 0.12, 0.12], [0.32, 1.2, 0.22], "#c8e05a"),
      ]},
     {"folder": "Vorlinsts", "name": "Behemoth", "display": "SWAMP BEHEMOTH", "kind": "boss", "graph": "EnemyBoss",
-     "attackRange": 3.0, "chaseRange": 80, "attackCooldown": 1.3, "damage": 260, "health": 4000, "speed": 2.8,
+     "attackRange": 1.9, "chaseRange": 80, "attackCooldown": 1.3, "damage": 260, "health": 4000, "speed": 2.8,
      "height": 2.8, "radius": 0.9, "hitSounds": CREATURE_HITS, "dieSound": "enemies/boss_die",
      "music": "enemies/boss_theme",
      "barColor": "#7EE06B", "hitColor": [0.7, 1.0, 0.4, 1], "dieColor": [0.4, 0.7, 0.1, 1],
@@ -269,7 +270,28 @@ SOUNDS = {
 write = write_json
 
 
+# The character's swing is a sphere of radius 1.5 around its feet. It meets an
+# enemy's upright capsule (radius r, its lowest point on the ground) only while
+# the two stand at most sqrt((1.5 + r)^2 - r^2) apart on the ground. A melee
+# enemy stops where it strikes (its attackRange): that place lies inside the
+# swing with room to spare, so the player can always hit back.
+SWING_RADIUS = 1.5
+SWING_MARGIN = 0.15
+
+
+def swing_reach(radius):
+    return math.sqrt((SWING_RADIUS + radius) ** 2 - radius ** 2)
+
+
+def check_melee_ranges():
+    for e in ENEMIES:
+        if e["kind"] != "ranged" and e["attackRange"] > swing_reach(e["radius"]) - SWING_MARGIN:
+            sys.exit(f"make_enemies: {e['name']} strikes from {e['attackRange']} m, out of the swing's reach "
+                     f"({swing_reach(e['radius']):.2f} m)")
+
+
 if __name__ == "__main__":
+    check_melee_ranges()
     for e in ENEMIES:
         write(os.path.join(HERE, e["folder"], "Enemies", e["name"] + ".json"), enemy(e))
     write(os.path.join(HERE, "Bullets", "EnemyBullet.json"), BULLET)

@@ -369,6 +369,13 @@ def workshop_page(has_agent_shop, has_vorlin_shop, has_boosters):
         "children": [left, right]}
 
 
+# Where the season pass waits while closed. The canvas keeps the whole
+# reference layout in view, so one of its sides is exactly the reference's and
+# only the other grows with the window: a full-size page moved by more than the
+# reference's width and height together is out of every window, tall or wide.
+PASS_PARKED = (-(REFERENCE[0] + 40), -(REFERENCE[1] + 40))
+
+
 def pass_page(has_pass):
     content = {"name": "Content", "components": [rect((0, 0), (1, 1), (0, 0), (0, 0)),
                                                  image("#10141EFA", None, True)],
@@ -383,7 +390,7 @@ def pass_page(has_pass):
         button("BackButton", "BACK", [call(SYSTEMS, "MenuView", "GoMainPage")], (-200, 40), (320, 64), GREY,
                font=30, anchor=(1, 0))]
     return {"name": "PassPage", "active": False, "components": [
-        fill(), {"type": "VorlinPassPage", "animations": [slide(f"{PASS}/Content", (0, 0), (0, -1200))]}],
+        fill(), {"type": "VorlinPassPage", "animations": [slide(f"{PASS}/Content", (0, 0), PASS_PARKED)]}],
         "children": [content]}
 
 
@@ -406,8 +413,10 @@ def nickname_popup():
     w = f"{p}/Window"
     field = {"name": "Input", "components": [
         rect(pos=(0, 10), size=(760, 100)), image("#11151F", "UI/Panel", True),
+        # The popup is there to type a name: the field takes the keys when it opens, and Enter saves.
         {"type": "InputField", "textComponent": f"{w}/Input/Text", "placeholder": f"{w}/Input/Placeholder",
-         "characterLimit": 20}],
+         "characterLimit": 20, "focusOnEnable": True,
+         "onSubmit": [call(p, "SetNicknamePopup", "SaveNewNickname")]}],
         "children": [
             {"name": "Placeholder", "components": [fill(24), text("TYPE A NAME", 40, "#FFFFFF55", False,
                                                                   "MiddleLeft")]},

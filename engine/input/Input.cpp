@@ -243,9 +243,25 @@ int Input::screenHeight() { return InputState().screenHeight; }
 
 // ---------------------------------------------------------------- feeding
 
+namespace {
+// The character an editing key leaves in the typed text, or 0.
+char EditCharacter(KeyCode key) {
+  switch (key) {
+    case KeyCode::Backspace: return '\b';
+    case KeyCode::Return: return '\r';
+    default: return 0;
+  }
+}
+}  // namespace
+
 void Input::FeedKey(KeyCode key, bool down) {
   if (!Valid(key)) return;
   InputState().pendingKeys.push_back({key, down});
+  if (down) FeedKeyRepeat(key);  // a press edits text as a repeat does
+}
+
+void Input::FeedKeyRepeat(KeyCode key) {
+  if (char c = EditCharacter(key)) InputState().pendingText += c;
 }
 
 bool Input::FeedKey(std::string_view name, bool down) {

@@ -78,7 +78,9 @@ class Input {
   static Touch GetTouch(int index);   // index into the touches of this frame
   static const std::vector<Touch>& touches();
   static const std::vector<PointerInput>& PointerEventsThisFrame();
-  // Text typed this frame (UTF-8), for the focused input field.
+  // Text typed this frame (UTF-8), for the focused input field, with every
+  // press and every repeat of an editing key in its place among the
+  // characters: '\b' Backspace, '\r' Return.
   static const std::string& inputString();
 
   static int screenWidth();
@@ -87,6 +89,8 @@ class Input {
   // --- feeding (window, script runner, tests); takes effect next frame ---
   static void FeedKey(KeyCode key, bool down);
   static bool FeedKey(std::string_view name, bool down);  // false for an unknown name
+  // A held key's repeat (the keyboard's auto-repeat): it counts for editing text only.
+  static void FeedKeyRepeat(KeyCode key);
   // Pointer -1 with button 0 is the mouse's left button (also the UI pointer);
   // buttons 1 and 2 of the mouse only set Mouse1 / Mouse2. Touches: ids from 0.
   static void FeedPointerDown(int pointerId, Vector2 position, int button = 0);

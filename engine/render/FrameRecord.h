@@ -36,6 +36,11 @@ class FrameRecord {
     Bytes(text.data(), text.size());
   }
 
+  template <class... T>
+  void AddAll(const T&... values) {
+    (Add(values), ...);
+  }
+
   void Clear() { bytes_.clear(); }
   size_t size() const { return bytes_.size(); }
   bool operator==(const FrameRecord& other) const { return bytes_ == other.bytes_; }

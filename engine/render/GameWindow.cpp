@@ -40,6 +40,7 @@ bool GameWindow::PumpEvents() {
   while (SDL_PollEvent(&e)) {
     WindowEventResult r = events_.Translate(e, sink);
     if (r.quit) open = false;
+    if (r.toggleFullscreen) window_->SetFullscreen(!window_->fullscreen());
     if (r.exposed) redrawFrames_ = std::max(redrawFrames_, 1);
     if (r.resized) redrawFrames_ = kFramesAfterResize;
     if (r.resized) {
@@ -86,16 +87,12 @@ void GameWindow::Render(World& world) {
 void GameWindow::Present() {
   window_->Swap();
   ++presentedFrames_;
+  shown_.Clear();  // whatever was drawn: the next frame is drawn in full (DrawFrame keeps its own record)
 }
 
 void GameWindow::RecordPrepared(FrameRecord& record) const {
   record.Clear();
-  record.Add(view_.width);
-  record.Add(view_.height);
-  record.Add(view_.viewProjection);
-  record.Add(view_.position);
-  record.Add(view_.right);
-  record.Add(view_.up);
+  record.AddAll(view_.width, view_.height, view_.viewProjection, view_.position, view_.right, view_.up);
   scene_.Record(record);
   ui_.Record(record);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The game's window as the app uses it: opens the window, pumps its events into
 // the input, draws the world (3D pass, then the interface) and presents it,
-// keeps the frame rate under the cap, and takes screenshots.
+// keeps the frame rate under the cap, and takes screenshots. F11 and Alt+Enter
+// switch it between a window and desktop fullscreen.
 
 #include <cstdint>
 #include <memory>

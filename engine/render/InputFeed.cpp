@@ -45,9 +45,14 @@ void EngineInputFeed::OnPointer(const PointerEvent& e) {
 }
 
 void EngineInputFeed::OnKey(const KeyEvent& e) {
-  if (e.repeat) return;  // held keys stay held; repeats are for text
   KeyCode key = KeyCodeFromSdl(e.code);
-  if (key != KeyCode::None) Input::FeedKey(key, e.down);
+  if (key == KeyCode::None) return;
+  // Held keys stay held; their repeats are for editing text.
+  if (e.repeat) {
+    if (e.down) Input::FeedKeyRepeat(key);
+    return;
+  }
+  Input::FeedKey(key, e.down);
 }
 
 void EngineInputFeed::OnMouseMotion(const Vector2& delta) { Input::FeedMouseDelta(delta); }

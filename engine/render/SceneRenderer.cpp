@@ -294,30 +294,13 @@ void SceneRenderer::Prepare(World& world, const CameraView& view) {
 
 void SceneRenderer::Record(FrameRecord& record) const {
   const Pass& p = pass_;
-  record.Add(ready_);
-  record.Add(p.background);
-  record.Add(p.lightDir);
-  record.Add(p.lightColor);
-  record.Add(p.intensity);
-  record.Add(p.ambient);
-  record.Add(p.farPlane);
-  record.Add(p.shadows);
+  record.AddAll(ready_, p.background, p.lightDir, p.lightColor, p.intensity, p.ambient, p.farPlane, p.shadows);
   for (const std::vector<Item>* list : {&opaque_, &transparent_}) {
     record.Add(list->size());
-    for (const Item& item : *list) {
-      record.Add(item.mesh);
-      record.Add(item.model);
-      record.Add(item.color);
-      record.Add(item.castShadows);
-      record.Add(item.grid);
-    }
+    for (const Item& item : *list) record.AddAll(item.mesh, item.model, item.color, item.castShadows, item.grid);
   }
   record.Add(billboards_.size());
-  for (const Billboard& b : billboards_) {
-    record.Add(b.position);
-    record.Add(b.size);
-    record.Add(b.color);
-  }
+  for (const Billboard& b : billboards_) record.AddAll(b.position, b.size, b.color);
 }
 
 void SceneRenderer::Draw(const CameraView& view) {

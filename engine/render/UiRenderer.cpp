@@ -207,25 +207,11 @@ void UiRenderer::Record(FrameRecord& record) const {
     if (c.clipped) addRect(c.clip);
     if (c.kind == UiCommand::Kind::Text) {
       const TextStyle& s = c.style;
-      record.Add(c.text);
-      record.Add(s.pixelSize);
-      record.Add(s.bold);
-      record.Add(s.color);
-      record.Add(s.horizontal);
-      record.Add(s.vertical);
-      record.Add(s.wrap);
-      record.Add(s.lineSpacing);
-      record.Add(s.shadow);
-      record.Add(c.caret);
+      record.AddAll(c.text, s.pixelSize, s.bold, s.color, s.horizontal, s.vertical, s.wrap, s.lineSpacing, s.shadow,
+                    c.caret);
     } else {
       const Paint& p = c.paint;
-      record.Add(p.color);
-      record.Add(p.cornerRadius);
-      record.Add(p.outline);
-      record.Add(p.fill);
-      record.Add(p.fillAmount);
-      record.Add(p.fillOrigin);
-      record.Add(p.fillClockwise);
+      record.AddAll(p.color, p.cornerRadius, p.outline, p.fill, p.fillAmount, p.fillOrigin, p.fillClockwise);
     }
   }
 }

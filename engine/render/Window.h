@@ -34,6 +34,10 @@ class Window {
   int windowWidth() const;
   int windowHeight() const;
   void SetSize(int width, int height);
+  // Desktop fullscreen (the window covers its display at the display's own
+  // mode) or back to the window it was.
+  void SetFullscreen(bool fullscreen);
+  bool fullscreen() const;
   void SetTitle(const std::string& title);
   int msaaSamples() const { return samples_; }
   std::string glVersion() const;

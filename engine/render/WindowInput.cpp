@@ -35,6 +35,11 @@ std::string KeyName(int32_t code) {
   return name;
 }
 
+bool IsFullscreenKey(int32_t sdlKeycode, uint16_t modifiers) {
+  if (sdlKeycode == SDLK_F11) return true;
+  return (sdlKeycode == SDLK_RETURN || sdlKeycode == SDLK_KP_ENTER) && (modifiers & KMOD_ALT) != 0;
+}
+
 void EventTranslator::SetSizes(int width, int height, int windowWidth, int windowHeight) {
   width_ = std::max(width, 1);
   height_ = std::max(height, 1);
@@ -141,6 +146,11 @@ WindowEventResult EventTranslator::Translate(const SDL_Event& e, InputSink& sink
     }
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
+      if (IsFullscreenKey(e.key.keysym.sym, e.key.keysym.mod)) {
+        result.toggleFullscreen = e.type == SDL_KEYDOWN && e.key.repeat == 0;
+        result.handled = true;
+        break;
+      }
       KeyEvent k;
       k.code = e.key.keysym.sym;
       k.key = KeyName(e.key.keysym.sym);

@@ -46,6 +46,7 @@ struct WindowEventResult {
   bool resized = false;
   bool exposed = false;  // the window's picture was lost (uncovered, shown again) and must be drawn anew
   bool handled = false;  // the event was input
+  bool toggleFullscreen = false;  // F11 or Alt+Enter: the window's own keys, not the game's
 };
 
 // Translates SDL events for a window whose drawable is width x height pixels and
@@ -65,6 +66,9 @@ class EventTranslator {
   int64_t fingers_[10] = {};
   bool fingerUsed_[10] = {};
 };
+
+// F11, or Enter with Alt held: the desktop's keys for fullscreen.
+bool IsFullscreenKey(int32_t sdlKeycode, uint16_t modifiers);
 
 // The engine's name of an SDL key code ("a", "space", "left shift"...).
 std::string KeyName(int32_t sdlKeycode);

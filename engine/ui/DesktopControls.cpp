@@ -17,6 +17,7 @@ namespace engine {
 ENGINE_COMPONENT(engine::KeyShortcut) {
   FIELD(action);
   FIELD(clickOnEmpty);
+  FIELD(whileTyping);
 }
 
 ENGINE_COMPONENT(engine::MouseLook) {}
@@ -61,6 +62,19 @@ bool Typing() {
 }
 
 bool Usable(const Component* c) { return c && !c->IsDestroyRequested() && c->isActiveAndEnabled(); }
+
+// What a finger at the middle of the widget would press: the widget itself
+// (or a part of it), not something drawn over it, and only inside the screen.
+bool Reachable(GameObject* widget) {
+  auto* r = widget->GetComponent<RectTransform>();
+  if (!r) return true;
+  Vector2 c = r->ScreenCenter();
+  if (c.x < 0 || c.y < 0 || c.x > static_cast<float>(Input::screenWidth()) ||
+      c.y > static_cast<float>(Input::screenHeight()))
+    return false;
+  GameObject* hit = UISystem::Get().Raycast(c);
+  return hit && (hit == widget || hit->transform()->IsChildOf(widget->transform()));
+}
 
 }  // namespace
 
@@ -146,6 +160,7 @@ void DesktopControls::RunShortcut(Shortcut& s, bool typing) {
   UISystem& ui = UISystem::Get();
   KeyShortcut* c = s.component.get();
   bool usable = Usable(c);
+  if (usable && c->whileTyping) typing = false;
   if (s.pressed && (!usable || typing || !AnyHeld(s.keys))) {
     ui.ReleaseWidgetPointer(s.pointerId);
     s.pressed = false;
@@ -164,7 +179,7 @@ void DesktopControls::RunShortcut(Shortcut& s, bool typing) {
     return;
   }
   if (typing) return;
-  if (!s.pressed && AnyDown(s.keys)) {
+  if (!s.pressed && AnyDown(s.keys) && Reachable(c->gameObject())) {
     ui.PressWidget(s.pointerId, c->gameObject());
     s.pressed = true;
   }

@@ -4,9 +4,11 @@
 //
 // - A widget names what it is with a KeyShortcut: "move" on a joystick (the
 //   direction keys hold it), any other action on a button (its keys press the
-//   button while they are held, as a finger would). A shortcut may also take a
-//   left click that lands on no widget, or any left click while the mouse is
-//   captured.
+//   button while they are held, as a finger would). Like a finger, a key
+//   presses only a button that a finger at its middle would reach: one that a
+//   popup or a panel covers is left alone, so the keys of a "back" button
+//   close only the popup on top. A shortcut may also take a left click that
+//   lands on no widget, or any left click while the mouse is captured.
 // - MouseLook on a drag area (the look zone): while the look button is held,
 //   or while the mouse is captured, the mouse's movement drags the area as a
 //   finger would. A click on the area captures the mouse; the "freeMouse" keys,
@@ -15,7 +17,8 @@
 // The key map is one set of settings, "keys.<action>", each a comma-separated
 // list of key names ("W, Up", "Space", "Mouse1"); the direction keys are
 // "keys.moveUp", "keys.moveDown", "keys.moveLeft" and "keys.moveRight". Keys
-// are ignored while a text field has the focus.
+// are ignored while a text field has the focus, but for a shortcut that asks
+// for them (whileTyping: Escape closes the popup around a field).
 
 #include <string>
 #include <string_view>
@@ -32,6 +35,7 @@ class KeyShortcut : public Component {
  public:
   std::string action;         // its keys are the setting "keys.<action>"; "move" for a joystick
   bool clickOnEmpty = false;  // a left click on no widget (or with the mouse captured) taps it
+  bool whileTyping = false;   // its keys act while a text field has the focus too
 
   void OnEnable() override;
 };

@@ -15,6 +15,7 @@ ENGINE_COMPONENT(engine::InputField) {
   FIELD(contentType);
   FIELD(lineType);
   FIELD(readOnly);
+  FIELD(focusOnEnable);
   FIELD(onValueChanged);
   FIELD(onEndEdit);
   FIELD(onSubmit);
@@ -69,6 +70,11 @@ void InputField::Awake() {
   Selectable::Awake();
   text_ = Limit(text_);
   UpdateLabel();
+}
+
+void InputField::OnEnable() {
+  Selectable::OnEnable();
+  if (focusOnEnable) ActivateInputField();
 }
 
 void InputField::OnDisable() {
@@ -145,7 +151,7 @@ void InputField::OnDeselect() {
 }
 
 void InputField::AppendTyped(const std::string& utf8) {
-  if (!focused_) return;
+  if (!focused_ || utf8.empty()) return;
   std::string next = text_;
   size_t count = Utf8Length(next);
   for (size_t i = 0; i < utf8.size();) {
@@ -158,32 +164,44 @@ void InputField::AppendTyped(const std::string& utf8) {
   Set(next, true);
 }
 
+void InputField::RemoveLastCharacter() {
+  if (text_.empty()) return;
+  size_t i = 0, last = 0;
+  while (i < text_.size()) {
+    last = i;
+    Utf8Next(text_, i);
+  }
+  Set(text_.substr(0, last), true);
+}
+
 void InputField::Update() {
   if (!focused_) return;
   if (!IsInteractable()) {
     DeactivateInputField();
     return;
   }
-  const std::string& typed = Input::inputString();
-  if (!typed.empty()) AppendTyped(typed);
-  if (Input::GetKeyDown(KeyCode::Backspace) && !text_.empty()) {
-    size_t i = 0, last = 0;
-    while (i < text_.size()) {
-      last = i;
-      Utf8Next(text_, i);
+  // The frame's keys in the order they came: text, and a Backspace or Return
+  // for every press and every repeat.
+  std::string run;
+  for (char c : Input::inputString()) {
+    if (c != '\b' && c != '\r') {
+      run += c;
+      continue;
     }
-    Set(text_.substr(0, last), true);
-  }
-  if (Input::GetKeyDown(KeyCode::Return)) {
-    if (lineType == InputLineType::SingleLine) {
+    AppendTyped(run);
+    run.clear();
+    if (c == '\b') {
+      RemoveLastCharacter();
+    } else if (lineType == InputLineType::MultiLine) {
+      AppendTyped("\n");
+    } else {
       onSubmit.Invoke(text_);
       DeactivateInputField();
-    } else {
-      AppendTyped("\n");
+      return;  // the edit has ended: what follows is not for this field
     }
-  } else if (Input::GetKeyDown(KeyCode::Escape)) {
-    DeactivateInputField();
   }
+  AppendTyped(run);
+  if (Input::GetKeyDown(KeyCode::Escape)) DeactivateInputField();
 }
 
 }  // namespace engine

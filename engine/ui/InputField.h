@@ -1,7 +1,9 @@
 #pragma once
 // A one-line (or multi-line) text input. A click focuses it; while focused it
-// takes the typed text of each frame, Backspace removes the last character,
-// Return submits (single line) and ends the edit, Escape ends the edit. A press
+// takes the typed text of each frame, every press and repeat of Backspace
+// removes the last character, Return submits (single line) and ends the edit,
+// Escape ends the edit. With focusOnEnable it takes the focus whenever it is
+// shown (a popup that is there to type into). A press
 // elsewhere ends the edit too. The character limit counts characters (code
 // points), for typed text and for text set from code alike.
 
@@ -25,11 +27,13 @@ class InputField : public Selectable, public IPointerClickHandler {
   InputContentType contentType = InputContentType::Standard;
   InputLineType lineType = InputLineType::SingleLine;
   bool readOnly = false;
+  bool focusOnEnable = false;
   UIEvent<std::string> onValueChanged;
   UIEvent<std::string> onEndEdit;  // focus lost, Return or Escape
   UIEvent<std::string> onSubmit;   // Return in a single-line field, before onEndEdit
 
   void Awake() override;
+  void OnEnable() override;
   void Update() override;
   void OnDisable() override;
 
@@ -51,6 +55,7 @@ class InputField : public Selectable, public IPointerClickHandler {
   friend void Reflect(TypeBuilder<U>&);
   std::string Limit(const std::string& value) const;
   bool Accepts(char32_t c) const;
+  void RemoveLastCharacter();
   void Set(const std::string& value, bool notify);
   void UpdateLabel();
   void EndEdit();

@@ -44,6 +44,7 @@ void UISystem::AddCanvas(Canvas* canvas) {
     if (c.get() == canvas) return;
   }
   canvases_.emplace_back(canvas);
+  ++canvasRegistrations_;
 }
 
 std::vector<Canvas*> UISystem::SortedCanvases() const {
@@ -389,27 +390,38 @@ void CollectLayoutRoots(GameObject* o, std::vector<RectTransform*>& out) {
 }  // namespace
 
 void UISystem::RebuildLayouts() {
+  // Where the layouts are is looked for again only when the object tree
+  // changed: a frame of a still tree (a level full of health bars, none with a
+  // layout) walks no canvas.
+  const unsigned long structure = GameObject::structureGeneration();
+  if (structure != layoutRootsAt_ || canvasRegistrations_ != layoutRootsRegistrations_) {
+    layoutRootsAt_ = structure;
+    layoutRootsRegistrations_ = canvasRegistrations_;
+    layoutRoots_.clear();
+    std::vector<RectTransform*> found;
+    for (Canvas* c : SortedCanvases()) {
+      if (!c->isRootCanvas()) continue;
+      RectTransform* root = c->rectTransform();
+      if (!Alive(root) || !root->gameObject()->activeSelf()) continue;
+      CollectLayoutRoots(root->gameObject(), found);
+    }
+    for (RectTransform* r : found) layoutRoots_.emplace_back(r);
+  }
   // A layout whose inputs hash as they did after its last pass is left as it
   // is: laying it out again would give the same rectangles.
   laidOutNext_.clear();
-  for (Canvas* c : SortedCanvases()) {
-    if (!c->isRootCanvas()) continue;
-    RectTransform* root = c->rectTransform();
-    if (!Alive(root) || !root->gameObject()->activeSelf()) continue;
-    layoutRoots_.clear();
-    CollectLayoutRoots(root->gameObject(), layoutRoots_);
-    for (RectTransform* r : layoutRoots_) {
-      const GameObject* o = r->gameObject();
-      std::uint64_t inputs = LayoutRebuilder::Fingerprint(r);
-      auto last = std::lower_bound(laidOut_.begin(), laidOut_.end(), std::pair{o, std::uint64_t{0}});
-      if (last == laidOut_.end() || last->first != o || last->second != inputs) {
-        LayoutRebuilder::ForceRebuildLayoutImmediate(r);
-        inputs = LayoutRebuilder::Fingerprint(r);
-      }
-      laidOutNext_.emplace_back(o, inputs);
+  for (const Ref<RectTransform>& ref : layoutRoots_) {
+    RectTransform* r = ref.get();
+    if (!r) continue;
+    const GameObject* o = r->gameObject();
+    std::uint64_t inputs = LayoutRebuilder::Fingerprint(r);
+    auto last = std::lower_bound(laidOut_.begin(), laidOut_.end(), std::pair{o, std::uint64_t{0}});
+    if (last == laidOut_.end() || last->first != o || last->second != inputs) {
+      LayoutRebuilder::ForceRebuildLayoutImmediate(r);
+      inputs = LayoutRebuilder::Fingerprint(r);
     }
+    laidOutNext_.emplace_back(o, inputs);
   }
-  layoutRoots_.clear();
   std::sort(laidOutNext_.begin(), laidOutNext_.end());
   laidOut_.swap(laidOutNext_);
 }

@@ -109,7 +109,10 @@ class UISystem : public EngineSystem {
   std::vector<Ref<Canvas>> canvases_;
   // Each layout root's inputs after its last pass, by object (see RebuildLayouts).
   std::vector<std::pair<const GameObject*, std::uint64_t>> laidOut_, laidOutNext_;
-  std::vector<RectTransform*> layoutRoots_;  // scratch
+  // The layout roots of every root canvas, as found when the tree last changed.
+  std::vector<Ref<RectTransform>> layoutRoots_;
+  unsigned long layoutRootsAt_ = 0;
+  long canvasRegistrations_ = 0, layoutRootsRegistrations_ = -1;
   long registrations_ = 0;
   std::map<int, std::shared_ptr<PointerEventData>> pointers_;
   std::map<int, bool> undeliveredMove_;

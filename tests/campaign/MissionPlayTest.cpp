@@ -23,6 +23,7 @@
 #include "core/Player.h"
 #include "core/SaveManager.h"
 #include "engine/Application.h"
+#include "engine/Random.h"
 #include "engine/Text.h"
 #include "engine/Transform.h"
 #include "engine/nav/NavMeshAgent.h"
@@ -36,53 +37,85 @@ using namespace engine;
 
 namespace {
 
+// The nearest living enemy and the ground-plane offset to it from the character.
+EnemyAIHealth* NearestEnemy(Vector3& out) {
+  PlayerController* me = PlayerController::Local.get();
+  if (!me) return nullptr;
+  Vector3 from = me->transform()->position();
+  float best = INFINITY;
+  EnemyAIHealth* found = nullptr;
+  for (EnemyAIHealth* e : World::Current()->FindObjectsOfType<EnemyAIHealth>()) {
+    if (e->isDead || e->currentHealth <= 0) continue;
+    Vector3 d = e->transform()->position() - from;
+    d.y = 0;
+    float m = math::Magnitude(d);
+    if (m < best) {
+      best = m;
+      out = d;
+      found = e;
+    }
+  }
+  return found;
+}
+
+// The joystick direction that walks the character along the ground offset `to`.
+Vector2 Toward(Vector3 to) {
+  PlayerController* me = PlayerController::Local.get();
+  Transform* cam = me ? me->cameraTransform.get() : nullptr;
+  if (!cam) return {0, 0};
+  // Solve d = x R + y F on the ground plane for the camera's right R and forward F.
+  Vector3 r = cam->right(), f = cam->forward();
+  float det = r.x * f.z - f.x * r.z;
+  if (std::abs(det) < 1e-6f) return {0, 0};
+  float x = (to.x * f.z - f.x * to.z) / det;
+  float y = (r.x * to.z - to.x * r.z) / det;
+  return math::Normalized(Vector2(x, y));
+}
+
 // Walks toward the nearest living enemy; attacks while one is in melee reach.
 class HuntingInput : public BaseInput {
  public:
   bool stand = false;  // the losing run: no movement, no attack
 
   Vector2 MoveVector() const override {
-    if (stand) return {0, 0};
     Vector3 to;
-    if (!Nearest(to)) return {0, 0};
-    PlayerController* me = PlayerController::Local.get();
-    Transform* cam = me ? me->cameraTransform.get() : nullptr;
-    if (!cam) return {0, 0};
-    // Solve d = x R + y F on the ground plane for the camera's right R and forward F.
-    Vector3 r = cam->right(), f = cam->forward();
-    float det = r.x * f.z - f.x * r.z;
-    if (std::abs(det) < 1e-6f) return {0, 0};
-    float x = (to.x * f.z - f.x * to.z) / det;
-    float y = (r.x * to.z - to.x * r.z) / det;
-    return math::Normalized(Vector2(x, y));
+    if (stand || !NearestEnemy(to)) return {0, 0};
+    return Toward(to);
   }
   Vector2 LookVector() const override { return {0, 0}; }
   bool JetPackActivate() const override { return false; }
   bool Attack() const override {
     Vector3 to;
-    return !stand && Nearest(to) && math::Magnitude(to) <= 1.8f;
+    return !stand && NearestEnemy(to) && math::Magnitude(to) <= 1.8f;
+  }
+  bool ShootActivate() const override { return false; }
+};
+
+// A newcomer: walks toward the nearest living enemy and taps attack twice a
+// second while one is within 2 m. A melee enemy that comes up to strike it
+// waits for there; a shooter, which keeps its distance, it walks right up to.
+class NewcomerInput : public BaseInput {
+ public:
+  Vector2 MoveVector() const override {
+    Vector3 to;
+    EnemyAIHealth* nearest = NearestEnemy(to);
+    if (!nearest) return {0, 0};
+    float d = math::Magnitude(to);
+    bool waits = nearest->enemyAI ? d <= kBeside : d <= kClose;
+    return waits ? Vector2{0, 0} : Toward(to);
+  }
+  Vector2 LookVector() const override { return {0, 0}; }
+  bool JetPackActivate() const override { return false; }
+  bool Attack() const override {
+    Vector3 to;
+    if (!NearestEnemy(to) || math::Magnitude(to) > kBeside) return false;
+    return std::fmod(World::Current()->time(), 0.5) < 0.1;
   }
   bool ShootActivate() const override { return false; }
 
  private:
-  // The ground-plane offset from the character to the nearest living enemy.
-  static bool Nearest(Vector3& out) {
-    PlayerController* me = PlayerController::Local.get();
-    if (!me) return false;
-    Vector3 from = me->transform()->position();
-    float best = INFINITY;
-    for (EnemyAIHealth* e : World::Current()->FindObjectsOfType<EnemyAIHealth>()) {
-      if (e->isDead || e->currentHealth <= 0) continue;
-      Vector3 d = e->transform()->position() - from;
-      d.y = 0;
-      float m = math::Magnitude(d);
-      if (m < best) {
-        best = m;
-        out = d;
-      }
-    }
-    return best < INFINITY;
-  }
+  static constexpr float kBeside = 2.f;
+  static constexpr float kClose = 1.4f;  // bodies a hand apart
 };
 
 // The menu's mission list, every ordinary mission on one map.
@@ -380,4 +413,30 @@ TEST_F(MissionPlayTest, AWinThenNextLevelThroughTheInterstitialLoadsTheNextMissi
   ASSERT_TRUE(world->StepUntil([&] { return world->activeScene().name == "Map_Harbor"; }, 10));
   world->StepFrames(2);
   EXPECT_EQ(world->Find("HUD/LevelStartPanel/LevelText")->GetComponent<Text>()->text, "LEVEL 5");
+}
+
+// The first mission with the starter character, played by a newcomer who walks
+// up to the enemies and taps attack once they stand beside it, on ten seeds.
+TEST_F(MissionPlayTest, ANewcomerWinsTheFirstMissionWithTheStarterCharacter) {
+  Boot();  // a first run: the menu grants the starter and builds the missions
+  Player& p = *Player::instance;
+  ASSERT_EQ(p.data.AgentData->size(), 1u);
+  const AgentData starter = p.data.AgentData->front();
+  auto newcomer = std::make_shared<NewcomerInput>();
+  int wins = 0;
+  for (int seed = 1; seed <= 10; ++seed) {
+    (*p.data.agentMissionData)[0].passed = false;
+    Random::InitState(static_cast<unsigned>(seed));
+    const AgentMissionData& mission = StartNextMission();
+    ASSERT_EQ(mission.level, 0);
+    Services::Register<BaseInput>(newcomer);
+    ASSERT_TRUE(world->StepUntil(
+        [] { return AgentLevelSetter::Instance && AgentLevelSetter::Instance->IsSettled(); }, 60 * 300));
+    wins += !PlayerController::Local->GetComponent<PlayerHealthController>()->isDead;
+    SceneManager::LoadScene("Main");  // as the result screen's menu button does
+    ASSERT_TRUE(world->StepUntil([&] { return world->activeScene().name == "Main"; }, 10));
+  }
+  std::printf("The newcomer won the first mission on %d of 10 seeds with %s (damage %g, health %g)\n", wins,
+              starter.visualName.c_str(), starter.Damage, starter.Health);
+  EXPECT_GE(wins, 9);
 }

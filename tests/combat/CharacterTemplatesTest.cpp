@@ -5,6 +5,8 @@
 #include "combat/AnimatorHelper.h"
 #include "combat/CameraController.h"
 #include "combat/CharacterSoundManager.h"
+#include "combat/EnemyAI.h"
+#include "combat/EnemyAIHealth.h"
 #include "combat/MobileInputCanvas.h"
 #include "combat/PlayerBullet.h"
 #include "combat/PlayerController.h"
@@ -153,4 +155,37 @@ TEST_F(CharacterTemplatesTest, OnTheTrainingMapTheCharacterWalksIntoAPillarAndFi
   EXPECT_EQ(world->FindObjectsOfType<PlayerBullet>().size(), 1u);
   world->StepSeconds(1.f);
   EXPECT_EQ(pc->animator->currentState(), "idle");
+}
+
+// A robot that walks up to a character standing still stops to strike where the
+// character's swing reaches it: every attack made while it stands there hits.
+TEST_F(CharacterTemplatesTest, ARobotThatStopsToStrikeStandsWithinTheSwing) {
+  world->SetBuildScenes({"Map_Training"});
+  ASSERT_TRUE(world->LoadSceneImmediate("Map_Training"));
+  canvas = world->CreateGameObject("Controls")->AddComponent<MobileInputCanvas>();
+  Vector3 at = world->Find("SpawnPoints/PlayerSpawn")->transform()->position();
+  GameObject* hero = Instantiate(Resources::Load("Agents/Scout"), at, math::Identity());
+  Player::instance->data.AgentData->back().Health = 100000;  // it must outlive the strikes
+  world->Step(1.f / 60);
+  GameObject* robot = Instantiate(Resources::Load("Agents/Enemies/Robot"), at + Vector3{5, 0, 3}, math::Identity());
+  auto* ai = robot->GetComponent<EnemyAI>();
+  auto* health = robot->GetComponent<EnemyAIHealth>();
+  ASSERT_TRUE(ai && health);
+
+  int swings = 0;
+  for (int strike = 0; strike < 3; ++strike) {
+    SCOPED_TRACE(strike);
+    ASSERT_TRUE(world->StepUntil([&] { return ai->isAttacking; }, 60 * 10)) << "the robot comes and strikes";
+    float before = health->currentHealth;
+    input->attack = true;
+    world->StepFrames(6);
+    input->attack = false;
+    ++swings;
+    world->StepSeconds(1.f);
+    Vector3 d = robot->transform()->position() - hero->transform()->position();
+    EXPECT_LT(health->currentHealth, before) << "the swing misses a robot " << math::Magnitude(d) << " m away";
+    ASSERT_TRUE(world->StepUntil([&] { return !ai->isAttacking; }, 60 * 3));
+  }
+  EXPECT_EQ(swings, 3);
+  EXPECT_FALSE(log->Contains("No enemy found, attacking the air."));
 }

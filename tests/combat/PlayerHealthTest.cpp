@@ -84,10 +84,11 @@ TEST_F(PlayerHealthTest, DamageShieldAndTheKillingBlow) {
   EXPECT_TRUE(log->Contains("Player took 30 damage. Current health: 70"));
   EXPECT_EQ(BarText("AgentBar"), "70/100");
 
-  // 150 at 70 health in two blows: the bar shows the blow unclamped.
+  // A killing blow of 150 at 100 health: the bar and its label stop at 0.
   h->Heal(30);
   h->TakeDamage(150);
-  EXPECT_EQ(BarText("AgentBar"), "-50/100");
+  EXPECT_EQ(BarText("AgentBar"), "0/100");
+  EXPECT_EQ(world->Find("HUD/AgentBar")->GetComponent<engine::Slider>()->value(), 0);
   EXPECT_EQ(h->currentHealth, 0);
   EXPECT_TRUE(h->isDead);
   EXPECT_TRUE(h->playerController->isDead);

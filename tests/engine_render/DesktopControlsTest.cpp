@@ -24,10 +24,7 @@ class DesktopControlsTest : public render_tests::InWindow<CoreFixture> {
  protected:
   void SetUp() override {
     CoreFixture::SetUp();
-    ASSERT_NO_FATAL_FAILURE(OpenWindow(1280, 720));
-    ASSERT_NO_FATAL_FAILURE(UseBuildScenes());
-    ASSERT_TRUE(world->LoadSceneImmediate("Main"));
-    Frames(90);
+    ASSERT_NO_FATAL_FAILURE(OpenMenu(1280, 720));
     Boosters& owned = Player::instance->data.boosters;
     owned.shieldBooster = 2;
     ASSERT_TRUE(world->LoadSceneImmediate("Map_Canyon"));

@@ -55,6 +55,15 @@ class InWindow : public Fixture {
     window = engine::render::GameWindow::Open(options, &error);
     ASSERT_TRUE(window) << error;
   }
+  // The game's menu in a window of this size, past its first start (which
+  // builds the campaigns and loads the menu once more). Through
+  // ASSERT_NO_FATAL_FAILURE as OpenWindow.
+  void OpenMenu(int width, int height) {
+    ASSERT_NO_FATAL_FAILURE(OpenWindow(width, height));
+    ASSERT_NO_FATAL_FAILURE(this->UseBuildScenes());
+    ASSERT_TRUE(this->world->LoadSceneImmediate("Main"));
+    Frames(90);
+  }
   // n frames as the game's window runs them: its events, then a step of 1/60 s.
   void Frames(int n) {
     for (int i = 0; i < n; ++i) {

@@ -15,6 +15,14 @@ std::string Child(const std::string& name, const std::string& element, bool acti
          R"("components":[{"type":"RectTransform"},{"type":"LayoutElement",)" + element + "}]}";
 }
 
+// A 400 x 300 panel with two rows of preferred heights 40 and 60; extra: more
+// components of the panel (a leading comma each).
+std::string Panel(const std::string& name, const std::string& extra, bool active = true) {
+  return R"({"name":")" + name + R"(",)" + (active ? "" : R"("active":false,)") +
+         R"("components":[{"type":"RectTransform","sizeDelta":[400,300]})" + extra + R"(],"children":[)" +
+         Child("R1", R"("preferredHeight":40)") + "," + Child("R2", R"("preferredHeight":60)") + "]}";
+}
+
 TEST_F(UiTest, VerticalGroupStacksActiveChildrenWithPaddingAndSpacing) {
   Ui(CanvasNode("C", Widget("List", 500, 500, 300, 500,
                             R"({"type":"VerticalLayoutGroup","padding":[10,10,20,20],"spacing":5,
@@ -153,7 +161,11 @@ TEST_F(UiTest, EveryKindOfChangeIsLaidOutInTheFrameItHappens) {
         "sizeDelta":[0,0]},{"type":"VerticalLayoutGroup","spacing":5,"childForceExpandHeight":false}],"children":[)" +
         Child("A", R"("preferredHeight":50)") + "," + Child("B", R"("preferredHeight":100)") + "," +
         R"({"name":"Label","components":[{"type":"RectTransform"},{"type":"Text","text":"short","fontSize":20},
-            {"type":"ContentSizeFitter","verticalFit":2}]}]})");
+            {"type":"ContentSizeFitter","verticalFit":2}]}]},)" +
+        // Panels beside the list that hold no layout yet: one plain, one with
+        // its group switched off, one hidden with its group.
+        Panel("Plain", "") + "," + Panel("Off", R"(,{"type":"VerticalLayoutGroup","enabled":false})") + "," +
+        Panel("Hidden", R"(,{"type":"VerticalLayoutGroup"})", false));
   };
   struct Case {
     const char* what;
@@ -175,6 +187,12 @@ TEST_F(UiTest, EveryKindOfChangeIsLaidOutInTheFrameItHappens) {
       {"a child moved elsewhere", [this] { Find("C/List/B")->transform()->SetParent(Find("C")->transform()); }},
       {"a sibling order", [this] { Find("C/List/B")->transform()->SetAsFirstSibling(); }},
       {"a scale", [this] { Find("C/List/A")->transform()->localScale = {2, 2, 1}; }},
+      {"a group added to a plain panel", [this] { Find("C/Plain")->AddComponent<VerticalLayoutGroup>(); }},
+      {"a group switched on", [this] { Get<VerticalLayoutGroup>("C/Off")->SetEnabled(true); }},
+      {"a panel with a group shown", [this] {
+         for (Transform* t : Find("C")->transform()->children())
+           if (t->gameObject()->name == "Hidden") t->gameObject()->SetActive(true);
+       }},
       {"the screen size", [] { Input::SetScreenSize(1280, 1080); }},
   };
   for (const Case& c : cases) {

@@ -8,11 +8,13 @@
 #include "ads/StartHooks.h"
 #include "engine/Application.h"
 #include "engine/Resources.h"
+#include "engine/ui/InputField.h"
 #include "engine/ui/InputSimulator.h"
 #include "menus/FractionManager.h"
 #include "menus/VorlinMenuManager.h"
 #include "netrelay/Network.h"
 #include "sdk/AdScreen.h"
+#include "ui_kit/NotificationView.h"
 #include "tests/menus/MenuSceneWorld.h"
 
 namespace {
@@ -135,6 +137,64 @@ TEST_F(MainSceneTest, TappingTheMainButtonsOpensWhatTheySay) {
   ASSERT_TRUE(Tap("MenuCanvas/Pages/MainPage/TopBar/Nickname"));
   EXPECT_TRUE(Get<UIPopups::BasePopupUI>("MenuPopups/NicknamePopup")->IsShowing);
   EXPECT_EQ(Problems(), std::vector<std::string>{});
+}
+
+// The nickname popup is there to type a name: it opens with the field taking
+// the keys, and Enter saves as SAVE does. Enter in the promo field applies it.
+TEST_F(MainSceneTest, EnterInTheNicknameAndPromoFieldsDoesWhatTheirButtonDoes) {
+  LoadMenu();
+  auto& keys = engine::InputSimulator::Get();
+  ASSERT_TRUE(Tap("MenuCanvas/Pages/MainPage/TopBar/Nickname"));
+  auto* name = Get<engine::InputField>("MenuPopups/NicknamePopup/Window/Input");
+  EXPECT_TRUE(name->isFocused()) << "the popup gives its field the keys";
+  keys.TypeText("Nova");
+  keys.TapKey(engine::KeyCode::Return);
+  world->StepFrames(40);
+  EXPECT_EQ(profile->data.playerOnlineData.Nickname, "Nova");
+  EXPECT_FALSE(Get<UIPopups::BasePopupUI>("MenuPopups/NicknamePopup")->IsShowing);
+
+  ASSERT_TRUE(Tap("MenuCanvas/Pages/MainPage/Nav/REWARDSButton"));
+  auto* promo = Get<engine::InputField>("GiftsAndPromo/Window/Promo/Input");
+  EXPECT_FALSE(promo->isFocused()) << "the rewards popup is not only a text field";
+  ASSERT_TRUE(Tap("GiftsAndPromo/Window/Promo/Input"));
+  int cash = profile->data.playerData.cash;
+  keys.TypeText("welcome");
+  keys.TapKey(engine::KeyCode::Return);
+  world->StepFrames(5);
+  EXPECT_EQ(TextAt("GiftsAndPromo/Window/Promo/Result"), "PROMO ACTIVE!");
+  EXPECT_EQ(profile->data.playerData.cash, cash + 500);
+}
+
+// A link that cannot open here (the store's own link on a desktop, no opener
+// for a mail or a gift) says so on the menu's toast; a gift still pays only for
+// a link that opened.
+TEST_F(MainSceneTest, ALinkThatCannotOpenSaysSoAndAGiftPaysOnlyForALinkThatOpened) {
+  LoadMenu();
+  engine::Application::SetUrlHandler([](const std::string&) { return false; });
+  auto* toast = world->FindObjectOfType<NotificationView>();
+  ASSERT_NE(toast, nullptr);
+  const std::string settings = "MenuPopups/SettingsPopup/Window/Feedback/";
+  ASSERT_TRUE(Tap("MenuCanvas/Pages/MainPage/TopBar/SettingsButton"));
+  for (const char* button : {"RateButton", "FeedbackButton", "MailButton"}) {
+    SCOPED_TRACE(button);
+    ASSERT_TRUE(world->StepUntil([&] { return !toast->IsShowing; }, 600));
+    log->Clear();
+    ASSERT_TRUE(Tap(settings + button));
+    EXPECT_TRUE(toast->IsShowing);
+    EXPECT_EQ(toast->notifyText->text, "This link can't be opened here");
+    EXPECT_TRUE(Logged("The link did not open: ")) << "logged as before";
+  }
+  ASSERT_TRUE(Tap("MenuPopups/SettingsPopup/Window/CloseButton"));
+
+  ASSERT_TRUE(Tap("MenuCanvas/Pages/MainPage/Nav/REWARDSButton"));
+  ASSERT_TRUE(world->StepUntil([&] { return !toast->IsShowing; }, 600));
+  int cash = profile->data.playerData.cash;
+  ASSERT_TRUE(Tap("GiftsAndPromo/Window/Gifts/List/Gift0/OpenButton"));
+  EXPECT_EQ(toast->notifyText->text, "This link can't be opened here");
+  EXPECT_EQ(profile->data.playerData.cash, cash);
+  engine::Application::SetUrlHandler(engine::Application::RecordingUrlHandler());
+  ASSERT_TRUE(Tap("GiftsAndPromo/Window/Gifts/List/Gift0/OpenButton"));
+  EXPECT_GT(profile->data.playerData.cash, cash);
 }
 
 TEST_F(MainSceneTest, TheFreeCoinsAnalyticsAndFeedbackButtonsWorkWhenTapped) {

@@ -2,6 +2,7 @@
 // nickname preview and the connection line at start.
 #include "menus/BasePageView.h"
 #include "netrelay/Network.h"
+#include "netrelay/Server.h"
 #include "online/OnlineLauncer.h"
 #include "menus/PlayerNameView.h"
 #include "menus/SetNicknamePopup.h"
@@ -248,6 +249,45 @@ TEST_F(MenuLauncherTest, TheLineFollowsTheConnectionAndTheJoin) {
   launcher->onJoinedCallback.Invoke();
   EXPECT_EQ(TextAt("Canvas/Status"), "");
   EXPECT_TRUE(ButtonWorks());
+}
+
+// The menu of a game whose version the server does not play: refused at the
+// greeting, it asks no more and tells the player to update the game.
+class MenuOfAnotherVersionTest : public MenuSceneWorld {
+ protected:
+  void SetUp() override {
+    MenuSceneWorld::SetUp();
+    netrelay::ServerOptions o;
+    o.host = "127.0.0.1";
+    o.port = 0;
+    o.appVersion = "2";  // the game plays "1"
+    ASSERT_TRUE(server.Start(o));
+    engine::Settings::Set("netrelay.host", "127.0.0.1");
+    engine::Settings::Set("netrelay.port", server.port());
+    profile->data.playerOnlineData.Nickname = "Neo";
+    SpawnMenu(R"(, "OnlineLauncer": "Launcher")", R"(, "OnlineLauncer": "Launcher")",
+              R"({"name": "Launcher", "components": [{"type": "OnlineLauncer"}]})");
+  }
+  void TearDown() override {
+    world.reset();
+    server.Stop();
+    MenuSceneWorld::TearDown();
+  }
+  void Seconds(float seconds) {
+    for (int i = 0; i < static_cast<int>(seconds * 60); ++i) {
+      server.Service(0);
+      world->Step(1.f / 60);
+    }
+  }
+  netrelay::Server server;
+};
+
+TEST_F(MenuOfAnotherVersionTest, TheMenuAsksOnceAndTellsThePlayerToUpdateTheGame) {
+  Seconds(5);
+  EXPECT_EQ(log->Count("NetRelay: connecting to 127.0.0.1"), 1) << "no more attempts after the refusal";
+  EXPECT_EQ(log->Count("this server plays version 2 of the game, the client is version 1; disconnected"), 1);
+  EXPECT_EQ(TextAt("Canvas/Status"), "UPDATE THE GAME TO PLAY ONLINE");
+  EXPECT_FALSE(Get<engine::Button>("Canvas/Online")->IsInteractable());
 }
 
 }  // namespace

@@ -182,6 +182,19 @@ TEST_F(ClusterTest, ClientsOfDifferentNodesMeetAndTheListingFollowsTheNodes) {
   processNode.reset();
 }
 
+TEST_F(ClusterTest, ARejoinTakesOverOnTheNodeOfTheRoom) {
+  StartRedis();
+  Server& a = StartNode();
+  Server& b = StartNode();
+  TestClient host = At(a.port(), "Host");
+  ASSERT_TRUE(host->CreateRoom("far", DefaultRoom()));
+  ASSERT_TRUE(Await([&] { return host->InRoom(); }));
+  TestClient guest = At(b.port(), "Guest");  // sent on to A
+  ASSERT_TRUE(guest->JoinRoom("far"));
+  ASSERT_TRUE(Await([&] { return guest->InRoom(); }));
+  ExpectSilentLossTakenOver(a, host, guest, [&](const std::function<bool()>& done) { return Await(done); });
+}
+
 TEST_F(ClusterTest, AnUnreachableDirectoryStopsTheNodeAtStartUp) {
   ServerOptions o;
   o.host = "127.0.0.1";

@@ -147,19 +147,25 @@ void ViewOwnership(HostileClientTest& t) {
 }
 
 void RejoinToken(HostileClientTest& t) {
+  int alphaActor = t.alpha->LocalPlayer().actorNumber;
   int bravoActor = t.bravo->LocalPlayer().actorNumber;
   t.bravo->SimulateConnectionLoss();
   ASSERT_TRUE(t.PumpUntil([&] { return t.alpha.notices->Has("PlayerLeft 2 inactive"); }));
   RawPeer& mallory = t.NewRaw("MALLORY");
-  for (uint64_t token : {uint64_t{0}, uint64_t{1}, uint64_t{0x1234567}}) {
-    MessageWriter m(Msg::Rejoin);  // BRAVO's place with guessed tokens
-    m.Str("hub");
-    m.I32(bravoActor);
-    m.U64(token);
-    mallory.Send(m.Finish());
+  // BRAVO's place (inactive) and ALPHA's (active: only its token takes it over) with guessed tokens.
+  for (int actor : {bravoActor, alphaActor}) {
+    for (uint64_t token : {uint64_t{0}, uint64_t{1}, uint64_t{0x1234567}}) {
+      MessageWriter m(Msg::Rejoin);
+      m.Str("hub");
+      m.I32(actor);
+      m.U64(token);
+      mallory.Send(m.Finish());
+    }
   }
-  ASSERT_TRUE(t.PumpUntil([&] { return mallory.RefusalCodes().size() == 3; }));
+  ASSERT_TRUE(t.PumpUntil([&] { return mallory.RefusalCodes().size() == 6; }));
   for (int code : mallory.RefusalCodes()) EXPECT_EQ(code, ErrorCode::RejoinRefused);
+  EXPECT_TRUE(t.alpha->InRoom());
+  EXPECT_TRUE(t.alpha->IsMasterClient());
   ASSERT_TRUE(t.bravo->ReconnectAndRejoin());
   ASSERT_TRUE(t.PumpUntil([&] { return t.bravo->InRoom(); }));
   EXPECT_EQ(t.bravo->LocalPlayer().actorNumber, bravoActor) << "the place was kept for its player";
@@ -209,11 +215,16 @@ void NobodySpeaksUnderAnotherName(HostileClientTest& t) {
   EXPECT_EQ(t.bravo->GetPlayer(1).nickname, "ALPHA");
 }
 
+// Old games that ask again and again are each refused, and their lines are
+// held to the server's rate of refusal lines (2 a second here).
 void AnotherVersionOfTheGame(HostileClientTest& t) {
-  RawPeer& old = t.NewRaw("OLD", "0");
-  ASSERT_TRUE(t.PumpUntil([&] { return !old.connected; }));
-  ASSERT_EQ(old.RefusalCodes(), std::vector<int>{ErrorCode::AppVersionMismatch});
-  EXPECT_TRUE(t.log->Contains("this server plays version 1 of the game, the client is version 0"));
+  std::vector<RawPeer*> olds;
+  for (int i = 0; i < 30; ++i) olds.push_back(&t.NewRaw("OLD", "0"));
+  ASSERT_TRUE(t.PumpUntil([&] { return std::none_of(olds.begin(), olds.end(), [](RawPeer* r) { return r->connected; }); }));
+  for (RawPeer* old : olds) ASSERT_EQ(old->RefusalCodes(), std::vector<int>{ErrorCode::AppVersionMismatch});
+  int lines = t.log->Count("this server plays version 1 of the game, the client is version 0");
+  EXPECT_GE(lines, 1);
+  EXPECT_LE(lines, 15) << "the burst of 10 and what 2 a second give back meanwhile";
   TestClient newer = t.NewClient("NEWER", false);
   newer->settings.appVersion = "2";
   ASSERT_TRUE(newer->ConnectUsingSettings());
@@ -386,7 +397,7 @@ const HostileCase kCases[] = {
     {"RejoinToken", RejoinToken},
     {"OnlyTheMasterChangesTheRoom", OnlyTheMasterChangesTheRoom},
     {"NobodySpeaksUnderAnotherName", NobodySpeaksUnderAnotherName},
-    {"AnotherVersionOfTheGame", AnotherVersionOfTheGame},
+    {"AnotherVersionOfTheGame", AnotherVersionOfTheGame, [](ServerLimits& l) { l.refusalLinesPerSecond = 2; }},
     {"BigRoomProperties", BigRoomProperties},
     {"ALobbyFullOfRoomsStillListsThem", ALobbyFullOfRoomsStillListsThem, ManyRoomsFromOneClient},
     {"BigCachedCreations", BigCachedCreations},

@@ -168,6 +168,34 @@ void NetTest::JoinRoom(TestClient& c, const std::string& name) {
   ASSERT_TRUE(PumpUntil([&] { return c->InRoom(); })) << "room " << name << " not joined";
 }
 
+void NetTest::ExpectSilentLossTakenOver(netrelay::Server& node, TestClient& host, TestClient& guest, const Await& await) {
+  engine::GameObject* avatar = SpawnAvatar(guest);
+  ASSERT_NE(avatar, nullptr);
+  int viewId = avatar->GetComponent<netrelay::NetworkView>()->ViewID();
+  int actor = guest->LocalPlayer().actorNumber;
+  ASSERT_TRUE(await([&] { return ViewOn(host, viewId) != nullptr; }));
+  size_t clientsBefore = node.ClientCount();
+  size_t heardBefore = host.notices->lines.size();
+
+  guest->SimulateConnectionLoss(true);
+  ASSERT_TRUE(await([&] { return guest.notices->Has("Disconnected ConnectionLost"); }));
+  EXPECT_EQ(host->CurrentRoom()->PlayerCount(), 2) << "the server has not noticed";
+  ASSERT_TRUE(guest->ReconnectAndRejoin());
+  ASSERT_TRUE(await([&] { return guest->InRoom() && ViewOn(guest, viewId); })) << "not back in the room";
+  EXPECT_EQ(guest->LocalPlayer().actorNumber, actor);
+  EXPECT_EQ(ViewOn(guest, viewId)->gameObject(), avatar) << "the same avatar, not a new one";
+  EXPECT_TRUE(ViewOn(guest, viewId)->IsMine());
+  EXPECT_TRUE(await([&] { return node.ClientCount() == clientsBefore; })) << "the old connection is closed";
+
+  // The player goes on as before: its call reaches the host, and the host heard nothing else.
+  ASSERT_TRUE(ViewOn(guest, viewId)->RPC("Count", netrelay::RpcTarget::Others, int32_t{7}));
+  ASSERT_TRUE(await([&] { return !ViewOn(host, viewId)->GetComponent<RpcProbe>()->calls.empty(); }));
+  EXPECT_EQ(std::vector<std::string>(host.notices->lines.begin() + static_cast<long>(heardBefore),
+                                     host.notices->lines.end()),
+            std::vector<std::string>{})
+      << "the host hears of no leave and no return";
+}
+
 engine::GameObject* NetTest::SpawnAvatar(TestClient& c, engine::Vector3 at) {
   return c->Instantiate("Test/Avatar", at, engine::Quaternion(1, 0, 0, 0));
 }

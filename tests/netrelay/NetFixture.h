@@ -137,6 +137,14 @@ class NetTest : public testing_support::TestWorld {
 
   netrelay::RoomOptions DefaultRoom() const;
 
+  // The guest, in the host's room on `node`, brings an avatar, loses its connection
+  // without the server noticing and rejoins on a new one: it must take its
+  // place over as the same player with the same avatar, the old connection
+  // closed and the host hearing of no leave and no return. `await` waits for a
+  // condition, within a bound, in the test's way of stepping.
+  using Await = std::function<bool(const std::function<bool()>&)>;
+  void ExpectSilentLossTakenOver(netrelay::Server& node, TestClient& host, TestClient& guest, const Await& await);
+
   std::unique_ptr<netrelay::Server> server;
   uint64_t serverNow = 1000;
   std::vector<TestClient> clients;

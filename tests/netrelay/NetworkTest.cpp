@@ -90,6 +90,24 @@ TEST_F(NetworkTest, WithNobodyListeningOutsideARoomTheClientAndItsServerRest) {
   }
 }
 
+// With a remote server the link is not left silent (the server would drop it,
+// and the menu would learn of it only from a time-out): the client leaves,
+// rests, and connects again when the menu starts.
+TEST_F(NetworkTest, WithNobodyListeningTheLinkToARemoteServerIsClosedUntilTheMenuConnectsAgain) {
+  TestClient c = NewClient("SOLO");
+  ASSERT_EQ(server->ClientCount(), 1u);
+  c->RemoveCallbackTarget(c.notices);  // the menu goes: an offline level
+  ASSERT_TRUE(PumpUntil([&] { return c->Idle(); }, 600));
+  EXPECT_FALSE(c->IsConnected());
+  EXPECT_EQ(server->ClientCount(), 0u) << "the server holds a silent link";
+  EXPECT_TRUE(log->Contains("NetRelay: nothing needs the server now; disconnecting until something does"));
+
+  c->AddCallbackTarget(c.notices);
+  ASSERT_TRUE(c->ConnectUsingSettings());
+  ASSERT_TRUE(PumpUntil([&] { return c->IsConnected(); }));
+  EXPECT_EQ(server->ClientCount(), 1u);
+}
+
 TEST_F(NetworkTest, TheSceneLoadHoldsTheQueueUntilTheSceneIsIn) {
   WriteAsset("scenes/Arena.json", R"({"objects": [{"name": "Floor"}]})");
   world->SetBuildScenes({"Main", "Arena"});

@@ -228,6 +228,17 @@ TEST_F(RoomTest, RejoinWithinTheTimeToLiveKeepsTheActorAndItsObjects) {
   EXPECT_FALSE(b->InRoom());
 }
 
+// A loss the server has not noticed (an outage of the network or of the
+// server): the rejoin takes the player over from the connection it still holds.
+TEST_F(RoomTest, ARejoinTakesOverFromAConnectionTheServerStillHolds) {
+  TestClient a = NewClient("ALPHA");
+  TestClient b = NewClient("BRAVO");
+  CreateRoom(a, "room1", DefaultRoom());
+  JoinRoom(b, "room1");
+  ExpectSilentLossTakenOver(*server, a, b, [&](const std::function<bool()>& done) { return PumpUntil(done); });
+  EXPECT_EQ(server->droppedMessages(), 0u) << "nothing was refused";
+}
+
 TEST_F(RoomTest, CleanupOnLeaveRemovesTheLeaversCreations) {
   TestClient a = NewClient("ALPHA");
   TestClient b = NewClient("BRAVO");

@@ -6,6 +6,8 @@
 
 #include <set>
 
+#include "engine/Text.h"
+#include "netrelay/PortRange.h"
 #include "tests/netrelay/NetFixture.h"
 
 namespace nrtest {
@@ -99,6 +101,50 @@ TEST_F(WorkersTest, LobbiesRoomListsNamesAndRandomJoinsSpanEveryWorker) {
   ASSERT_TRUE(Await([&] { return watcher->InRoom(); }));
   EXPECT_EQ(watcher->CurrentRoom()->PlayerCount(), 2);
   ASSERT_TRUE(Await([&] { return lobbyPlayers() == 7; }));
+}
+
+// A node of three workers takes three ports; one of them held by another
+// socket (the OS gave it out, so it is an ephemeral one) stops the node before
+// any worker starts, with the port, the range and the reason named.
+TEST_F(WorkersTest, APortOfTheWorkersRangeInUseStopsTheNodeWithTheRangeNamed) {
+  ENetAddress any;
+  enet_address_set_host(&any, "127.0.0.1");
+  any.port = 0;
+  ENetHost* holder = enet_host_create(&any, 1, 1, 0, 0);
+  ASSERT_NE(holder, nullptr);
+  ENetAddress held;
+  ASSERT_EQ(enet_socket_get_address(holder->socket, &held), 0);
+  int busy = held.port;
+  ServerOptions o;
+  o.host = "127.0.0.1";
+  o.port = busy - 2;
+  o.workers = 3;
+  Server node;
+  EXPECT_FALSE(node.Start(o));
+  enet_host_destroy(holder);
+  EXPECT_TRUE(log->Contains(engine::Cat("port ", busy, " is in use on 127.0.0.1; the 3 workers listen on ", busy - 2,
+                                        "..", busy)));
+  if (EphemeralPortRange()) EXPECT_TRUE(log->Contains("which meets the system's ephemeral ports"));
+  EXPECT_FALSE(log->Contains(engine::Cat("listening on 127.0.0.1:", busy - 2))) << "no worker started";
+}
+
+TEST_F(WorkersTest, ARejoinTakesOverOnTheWorkerOfTheRoom) {
+  // Rooms until one lives on a worker other than the first, where clients come in.
+  std::vector<TestClient> hosts;
+  std::string room;
+  for (int i = 0; i < 9 && room.empty(); ++i) {
+    hosts.push_back(Connected("H" + std::to_string(i)));
+    ASSERT_TRUE(hosts.back()->CreateRoom("r" + std::to_string(i), DefaultRoom()));
+    ASSERT_TRUE(Await([&] { return hosts.back()->InRoom(); }));
+    for (const ServerClientInfo& info : server->Clients()) {
+      if (info.nickname == "H" + std::to_string(i) && info.worker != 0) room = info.room;
+    }
+  }
+  ASSERT_FALSE(room.empty()) << "every room on the first worker";
+  TestClient guest = Connected("G");
+  ASSERT_TRUE(guest->JoinRoom(room));
+  ASSERT_TRUE(Await([&] { return guest->InRoom(); }));
+  ExpectSilentLossTakenOver(*server, hosts.back(), guest, [&](const std::function<bool()>& done) { return Await(done); });
 }
 
 }  // namespace

@@ -81,6 +81,26 @@ TEST_F(LeaveAndRejoinTest, ADropThatComesBackKeepsTheAvatar) {
   EXPECT_TRUE(own->View->IsMine());
 }
 
+// The loss the server has not noticed (it was frozen, or the network went):
+// the master comes back as itself, and stays the master.
+TEST_F(LeaveAndRejoinTest, ALossTheServerDidNotNoticeComesBackAsTheSamePlayer) {
+  PlayerController* own = PlayerController::Local.get();
+  int self = Network::LocalPlayer().actorNumber;
+  ASSERT_TRUE(Network::IsMasterClient());
+  Network::DefaultClient().SimulateConnectionLoss(true);
+  ASSERT_TRUE(PumpUntil([] { return RoomManager::current->IsRejoining; }));
+  ASSERT_TRUE(PumpUntil([] { return RoomManager::InOnlineRoom() && !RoomManager::current->IsRejoining; }, 5 * 60))
+      << "not back in the room";
+  EXPECT_EQ(ActiveScene(), "OnlineRoom");
+  EXPECT_EQ(Network::LocalPlayer().actorNumber, self);
+  EXPECT_TRUE(Network::IsMasterClient());
+  EXPECT_EQ(PlayerController::Local.get(), own);
+  EXPECT_EQ(OwnAvatars(), 1);
+  EXPECT_NE(AvatarOfView(bravoView), nullptr);
+  EXPECT_TRUE(bravo->masterChanges.empty()) << "the other player saw no change of master";
+  EXPECT_EQ(server->ClientCount(), 2u);
+}
+
 // Where the server was, something that answers every connect by hanging up.
 class SlammingDoor {
  public:

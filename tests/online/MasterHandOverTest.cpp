@@ -1,6 +1,7 @@
 // The master hands its role to a clearly faster player: the ping reports, the
-// thresholds of 90 ms and 20 ms, and the round trip that counts being the one
-// the server measured for the reporting player, not the one it claims.
+// thresholds of 90 ms and 20 ms, and the round trips that count being the ones
+// the server measured, for the reporting player (not the one it claims) and
+// for the master itself (not the one it measures on its own).
 
 #include <gtest/gtest.h>
 
@@ -28,10 +29,14 @@ class MasterHandOverTest : public OnlineTest {
     bravo = &NewRemote("BRAVO");
     bravoView = RemoteJoinsWithAvatar(*bravo);
     checker = RoomPingChecker::current.get();
-    checker->pingSource = [this] { return ownPing; };
     server->SetRoundTripSource([this](const netrelay::ServerClientInfo& c) {
-      return c.nickname == "BRAVO" ? bravoMeasured : c.roundTripMs;
+      return c.nickname == "BRAVO" ? bravoMeasured : ownPing;
     });
+  }
+  // Until the game has heard the server's figure for it (its pings go once a second).
+  void ServerMeasuresOwnPing(int ms) {
+    ownPing = ms;
+    PumpSeconds(1.2f);
   }
   void Report(int viewId, int ping) {
     bravo->Rpc(kPingView, "AddPlayerPing", RpcTarget::MasterClient,
@@ -44,8 +49,8 @@ class MasterHandOverTest : public OnlineTest {
   RemotePlayer* bravo = nullptr;
   int bravoView = 0;
   RoomPingChecker* checker = nullptr;
-  int ownPing = 0;
-  int bravoMeasured = 0;  // BRAVO's round trip as the server measures it
+  int ownPing = 0;         // the game's round trip as the server measures it
+  int bravoMeasured = 0;  // BRAVO's
 };
 
 TEST_F(MasterHandOverTest, TheMasterHandsOverOnlyWhenSlowAndClearlyBeaten) {
@@ -66,7 +71,7 @@ TEST_F(MasterHandOverTest, TheMasterHandsOverOnlyWhenSlowAndClearlyBeaten) {
     bravoMeasured = c.measured;
     Report(bravoView, c.claimed);
     ASSERT_TRUE(PumpUntil([&] { return checker->ReportOf(bravoAvatar) == c.measured; }));
-    ownPing = c.own;
+    ServerMeasuresOwnPing(c.own);
     checker->nextTimeToSendCheckPing = 0;  // the next frame checks
     PumpSeconds(0.3f);
     EXPECT_EQ(HandedTo(bravo->actor), c.handsOver);
@@ -90,7 +95,8 @@ TEST_F(MasterHandOverTest, AReportAboutSomebodyElsesAvatarChangesNothing) {
 TEST_F(MasterHandOverTest, AClientThatIsNotTheMasterReportsEveryFiveSeconds) {
   Network::SetMasterClient(bravo->actor);  // the game, as master, hands the role over
   ASSERT_TRUE(PumpUntil([] { return !Network::IsMasterClient(); }));
-  ownPing = 42;
+  ServerMeasuresOwnPing(42);
+  bravo->calls.clear();
   checker->nextTimeToSendCheckPing = 0;
   ASSERT_TRUE(PumpUntil([&] { return bravo->CallsOf("AddPlayerPing").size() == 1; }));
   auto report = bravo->CallsOf("AddPlayerPing")[0];

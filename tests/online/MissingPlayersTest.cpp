@@ -60,19 +60,28 @@ TEST_F(MissingPlayersTest, AnAvatarArrivingWithAnotherPlayersEntryIsKept) {
   EXPECT_EQ(BaseGameFlow::current->Players().size(), 3u);
 }
 
+// With another player's entry in the same messages: the clean-ups of the
+// entry, the arrival and the leave run in one frame, and only the first
+// removes the avatar (the others skip it as it is being destroyed).
 TEST_F(MissingPlayersTest, AnAvatarArrivingWithItsPlayersLeaveGoes) {
   RemotePlayer& charlie = NewRemote("CHARLIE");
+  RemotePlayer& delta = NewRemote("DELTA");
   Network::SetMessageQueueRunning(false);  // as during a scene load
   charlie.JoinRoom(RoomName());
   ASSERT_TRUE(PumpUntil([&] { return charlie.inRoom && !charlie.viewIdBlocks.empty(); }));
   int ghost = charlie.Instantiate("Agents/Scout", {-3, 0, -3});
   charlie.LeaveRoom();
-  ASSERT_TRUE(PumpUntil([&] { return !charlie.inRoom; }));
+  delta.JoinRoom(RoomName());
+  ASSERT_TRUE(PumpUntil([&] { return !charlie.inRoom && delta.inRoom; }));
   PumpSeconds(0.2f);
+  uint64_t refusedBefore = server->droppedMessages();
   Network::SetMessageQueueRunning(true);
   ASSERT_TRUE(PumpUntil([&] { return Destroyed(*bravo, ghost); })) << "the master removes it for everybody";
+  PumpSeconds(0.2f);
   EXPECT_EQ(AvatarOfView(ghost), nullptr);
   EXPECT_NE(AvatarOfView(bravoView), nullptr);
+  EXPECT_EQ(log->Count("Crt: 3 |"), 1) << "removed once";
+  EXPECT_EQ(server->droppedMessages(), refusedBefore) << "the server refused none of the master's requests";
 }
 
 }  // namespace

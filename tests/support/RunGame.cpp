@@ -103,8 +103,19 @@ void ProgramRun::Kill() {
   Wait(5);
 }
 
+void ProgramRun::Freeze() {
+  if (Running()) kill(pid_, SIGSTOP);
+}
+
+void ProgramRun::Resume() {
+  if (Running()) kill(pid_, SIGCONT);
+}
+
 int ProgramRun::Stop(double timeoutSeconds) {
-  if (Running()) kill(pid_, SIGTERM);
+  if (Running()) {
+    kill(pid_, SIGTERM);
+    kill(pid_, SIGCONT);  // a frozen program too
+  }
   return Wait(timeoutSeconds);
 }
 

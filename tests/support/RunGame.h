@@ -35,6 +35,10 @@ class ProgramRun {
   int Wait(double timeoutSeconds);
   // Ends the program at once (SIGKILL), as a crash or a power cut would.
   void Kill();
+  // Freezes the program (SIGSTOP): it keeps its sockets and answers nothing,
+  // as a hung process or a phone that stops answering does. Resume lets it go on.
+  void Freeze();
+  void Resume();
   // Asks the program to stop (SIGTERM) and waits for it.
   int Stop(double timeoutSeconds = 5);
   std::string Output() const;

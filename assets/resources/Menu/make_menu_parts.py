@@ -30,7 +30,7 @@ RESOURCES = os.path.dirname(HERE)
 sys.path.insert(0, os.path.dirname(RESOURCES))
 sys.dont_write_bytecode = True  # no cache files among the assets
 from docbuild import (BLUE, CARD, DARK_TEXT, DIMMER, GOLD, GREEN, GREY, MUTED, RED, TITLE, WINDOW,  # noqa: E402
-                      box, call, canvas, close_button, fill, image, load_generator, rect, text, write_json)
+                      BACK_KEYS, box, call, canvas, close_button, fill, image, load_generator, rect, text, write_json)
 from docbuild import button as pill_button  # noqa: E402
 from docbuild import dimmer as full_dimmer  # noqa: E402
 from docbuild import label as plain_label  # noqa: E402
@@ -101,9 +101,9 @@ def label(name, value, font, pos=(0, 0), size=(400, 60), color=TITLE, bold=True,
 
 
 def button(name, caption, calls, pos, size=(320, 96), color=BLUE, text_color=TITLE, font=38, anchor=(0.5, 0.5),
-           interactable=True, children=None, caption_shift=0):
+           interactable=True, children=None, caption_shift=0, extra=None):
     return pill_button(name, caption, calls, pos, size, color, text_color, font, anchor, interactable=interactable,
-                       children=children, caption_shift=caption_shift)
+                       children=children, caption_shift=caption_shift, extra=extra)
 
 
 def coins(prefix, pos, anchor=(1, 1)):
@@ -158,16 +158,19 @@ def fmt(number):
 
 # ------------------------------------------------------------ workshop
 
+OPAQUE_WHEN_DISABLED = {"normalColor": [1, 1, 1, 1], "pressedColor": [0.78, 0.78, 0.78, 1],
+                        "disabledColor": [1, 1, 1, 1]}
+
+
 def shop_panel(f, cat, root):
     p = f"{root}/ShopPanel"
     chars = cat["characters"]
     width, gap = 440, 44
-    x0 = -(len(chars) - 1) * (width + gap) / 2
     cards, rows = [], []
     for i, c in enumerate(chars):
         card = f"{p}/Cards/{c['name']}"
         price = "FREE" if c["priceCash"] == 0 else str(c["priceCash"])
-        cards.append(box(c["name"], f["card"], (x0 + i * (width + gap), -10), (width, 640), children=[
+        cards.append(box(c["name"], f["card"], (0, 0), (width, 640), children=[
             box("Stripe", f["accent"], (0, 312), (width - 40, 10), "UI/Bar"),
             portrait(f["folder"], c["name"], f["window"], (0, 150)),
             label("Name", c["visualName"], 46, (0, -20), (width - 40, 64)),
@@ -180,7 +183,12 @@ def shop_panel(f, cat, root):
         rows.append({"card": card, "name": c["name"], "price": f"{card}/Price"})
     children = [dimmer()] + header(p, f"{f['title']} SHOP", f["accent"],
                                    [call(p, f["view"], "Close")], f["window"]) + [
-        {"name": "Cards", "components": [rect(size=(1800, 700))], "children": cards},
+        # The cards of owned characters hide: the others close up in the middle.
+        {"name": "Cards", "components": [
+            rect(pos=(0, -10), size=(1800, 700)),
+            {"type": "HorizontalLayoutGroup", "spacing": gap, "childAlignment": "MiddleCenter",
+             "childControlWidth": False, "childControlHeight": False,
+             "childForceExpandWidth": False, "childForceExpandHeight": False}], "children": cards},
         label("Caption", "Characters you own wait in your roster.", 30, (0, 70), (1200, 50), f["muted"], False,
               anchor=(0.5, 0))]
     node = {"name": "ShopPanel", "active": False,
@@ -198,7 +206,8 @@ def roster_panel(f, cat, root):
         row = f"{p}/Rows/{c['name']}"
         cards.append({"name": c["name"], "components": [
             rect(pos=(x0 + i * (width + gap), 0), size=(width, 560)), image(f["card"], "UI/Panel", True),
-            {"type": "Button", "interactable": False,
+            # A card not owned keeps its colour (its Locked face darkens it): it is never see-through.
+            {"type": "Button", "interactable": False, "colors": OPAQUE_WHEN_DISABLED,
              # The rows pass an index into the menu's showcase list, which is in catalogue order.
              "onClick": [call(p, f["inventory"], "OpenUpgrade", i)]}],
             "children": [
@@ -230,7 +239,7 @@ def upgrade_panel(f, root):
         label("Caption", caption, 30, (-290, 0), (300, 50), f["muted"], False, "MiddleLeft"),
         label("Value", "0", 44, (290, 0), (300, 60), TITLE, True, "MiddleRight")]}
     window = {"name": "Window", "components": [
-        rect((1, 0), (1, 1), (-400, 0), (720, -80)), image(f["window"] + "F2", "UI/Panel", True)],
+        rect((1, 0), (1, 1), (-400, 0), (720, -80)), image(f["window"], "UI/Panel", True)],
         "children": [
             button("BackButton", "< BACK", upgrade("Back"), (150, -70), (220, 76), GREY, font=30, anchor=(0, 1)),
             coins(p, (-190, -70)),
@@ -367,7 +376,7 @@ def gifts_and_promo():
             {"name": "Input", "components": [
                 rect(pos=(0, 110), size=(560, 110)), image("#151A26", "UI/Panel", True),
                 {"type": "InputField", "textComponent": f"{field}/Text", "placeholder": f"{field}/Placeholder",
-                 "characterLimit": 32}],
+                 "characterLimit": 32, "onSubmit": [call(f"{w}/Promo", "PromoCodeManager", "ApplyPromoCode")]}],
              "children": [
                  {"name": "Placeholder", "components": [fill(24), text("ENTER CODE", 38, "#FFFFFF55", False)]},
                  {"name": "Text", "components": [fill(24), text("", 40, TITLE)]}]},
@@ -482,7 +491,8 @@ def not_money_panel():
             box("Coin", GOLD, (0, 140), (110, 110), "UI/Circle"),
             label("Title", "NOT ENOUGH COINS", 56, (0, 30), (820, 80), GOLD),
             label("Text", "Win missions or farm chips to earn more.", 30, (0, -45), (820, 50), MUTED, False),
-            button("OkButton", "OK", [call(root, None, "SetActive", False)], (0, -155), (300, 96))])]}
+            button("OkButton", "OK", [call(root, None, "SetActive", False)], (0, -155), (300, 96),
+                   extra=[BACK_KEYS])])]}
 
 
 def write(path, doc):
