@@ -97,6 +97,7 @@ void Player::SettlePurchases() {
                                 : "The last " + std::to_string(count) +
                                       " purchases were cancelled: the profile could not be saved");
   // The player learns of the failed saves here; their run needs no second message.
+  Unsay(GameConstants::NotifyText::ProgressNotSaved);
   messages_.push_back(GameConstants::NotifyText::PurchaseNotSaved);
   toldFailureRun_ = writes.failedRuns;
   retryAt_ = -1;
