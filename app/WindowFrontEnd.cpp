@@ -6,6 +6,7 @@
 #include "engine/Settings.h"
 #include "engine/Text.h"
 #include "engine/World.h"
+#include "engine/audio/Audio.h"
 #include "engine/render/GameWindow.h"
 
 namespace {
@@ -59,10 +60,15 @@ std::unique_ptr<WindowFrontEnd> WindowFrontEnd::Open(int width, int height, bool
   front->keptHeight_ = front->windowedHeight_ = options.height;
   front->fullscreen_ = engine::Settings::GetBool("window.fullscreen", false);
   if (front->fullscreen_) front->window_->window().SetFullscreen(true);
+  // The player hears the game and can speak in voice chat; without a sound
+  // device the game goes on silent (one line in the log says why).
+  engine::Audio::SetUseSoundDevices(true);
+  engine::Audio::OpenDevice();
   return front;
 }
 
 WindowFrontEnd::~WindowFrontEnd() {
+  engine::Audio::CloseDevice();
   if (gActive == this) gActive = nullptr;
   if (windowedWidth_ != keptWidth_ || windowedHeight_ != keptHeight_) {
     engine::Settings::Keep("window.width", windowedWidth_);

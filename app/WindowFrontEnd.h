@@ -1,7 +1,8 @@
 #pragma once
 // The game in a desktop window: the frame loop's window side. Pumps the
 // window's events into the input, steps frames with real time, draws and
-// presents them under the frame-rate cap, and writes screenshots.
+// presents them under the frame-rate cap, and writes screenshots. The sound
+// device is open while the window is.
 
 #include <memory>
 #include <string>
@@ -16,8 +17,9 @@ class GameWindow;
 class WindowFrontEnd {
  public:
   // Opens the window (WIDTHxHEIGHT, or the size the player left it at when
-  // none was asked for, and fullscreen when the player left it so); null, with
-  // the reason logged, when no window can be opened (no display, no OpenGL 3.3).
+  // none was asked for, and fullscreen when the player left it so) and the
+  // sound device; null, with the reason logged, when no window can be opened
+  // (no display, no OpenGL 3.3).
   // The window's size and whether it is fullscreen are kept in the user's
   // settings ("window.width", "window.height", "window.fullscreen").
   static std::unique_ptr<WindowFrontEnd> Open(int width, int height, bool sizeGiven = true);

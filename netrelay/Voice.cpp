@@ -93,8 +93,10 @@ bool VoiceDecoder::Conceal(std::vector<float>& out) {
 // ---------------------------------------------------------------- microphone
 
 std::unique_ptr<Microphone> Microphone::OpenDefault() {
-  if (!(SDL_WasInit(SDL_INIT_AUDIO) & SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    Log::Warning(std::string("NetRelay: no audio for the microphone: ") + SDL_GetError());
+  const char* off = "; the microphone stays off";
+  // Each microphone holds its own start of SDL's audio, given back when it closes.
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    Log::Warning(std::string("No microphone: ") + SDL_GetError() + off);
     return nullptr;
   }
   std::unique_ptr<Microphone> mic(new Microphone());
@@ -108,16 +110,20 @@ std::unique_ptr<Microphone> Microphone::OpenDefault() {
   SDL_AudioSpec have{};
   mic->device_ = SDL_OpenAudioDevice(nullptr, 1, &want, &have, 0);
   if (mic->device_ == 0) {
-    Log::Warning(std::string("NetRelay: no microphone: ") + SDL_GetError());
+    Log::Warning("No microphone: the capture device " + engine::Audio::DefaultDeviceName(true) +
+                 " cannot open: " + SDL_GetError() + off);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return nullptr;
   }
   SDL_PauseAudioDevice(mic->device_, 0);
-  Log::Info("NetRelay: microphone open");
+  Log::Info("Microphone open: " + engine::Audio::DefaultDeviceName(true));
   return mic;
 }
 
 Microphone::~Microphone() {
-  if (device_) SDL_CloseAudioDevice(device_);
+  if (!device_) return;
+  SDL_CloseAudioDevice(device_);  // the callback has stopped when this returns
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 void Microphone::Callback(void* self, uint8_t* stream, int len) {
@@ -161,6 +167,15 @@ void VoiceRecorder::OnDisable() {
   pending_.clear();
 }
 
+bool VoiceRecorder::RecordsFromMicrophone() const { return useMicrophone && engine::Audio::useSoundDevices(); }
+
+bool VoiceRecorder::OpenMicrophone() {
+  if (!RecordsFromMicrophone() || mic_) return true;
+  micTried_ = true;
+  mic_ = Microphone::OpenDefault();
+  return mic_ != nullptr;
+}
+
 void VoiceRecorder::Update() {
   if (!recordingEnabled) {
     if (mic_) mic_.reset();
@@ -168,10 +183,8 @@ void VoiceRecorder::Update() {
     pending_.clear();
     return;
   }
-  if (useMicrophone && !mic_ && !micTried_ && engine::Audio::deviceOpen()) {
-    micTried_ = true;
-    mic_ = Microphone::OpenDefault();
-  }
+  // Switched on without OpenMicrophone (scene data): one try per switch-on.
+  if (!mic_ && !micTried_) OpenMicrophone();
   if (mic_) {
     float buf[kVoiceFrameSamples];
     size_t n;

@@ -3,10 +3,10 @@
 // an unreliable channel.
 //
 // - VoiceRecorder (one on the room scene): takes samples from the microphone
-//   (the SDL2 capture device, opened only when the process has a sound device,
-//   that is in the window build) or from PushSamples (headless, tests),
-//   amplifies them, and while recording and transmitting sends every frame
-//   whose level passes the voice detection.
+//   (the SDL2 capture device, open while recording in a game that uses the
+//   machine's sound devices, that is the window build) or from PushSamples
+//   (headless, tests), amplifies them, and while recording and transmitting
+//   sends every frame whose level passes the voice detection.
 // - VoiceSpeaker (one per avatar, on an object with an AudioSource): plays the
 //   voice of the avatar's owner into its AudioSource's sample stream and
 //   reports whether that player is speaking.
@@ -66,7 +66,7 @@ class VoiceDecoder {
 // The default capture device through SDL2 (48 kHz mono float).
 class Microphone {
  public:
-  // Null, with a warning, when no capture device opens.
+  // Null, with one warning line, when no capture device opens.
   static std::unique_ptr<Microphone> OpenDefault();
   ~Microphone();
   // Takes up to max captured samples.
@@ -95,6 +95,14 @@ class VoiceRecorder : public engine::Component {
 
   // Feeds samples (48 kHz mono) as a microphone would.
   void PushSamples(const float* samples, size_t count);
+  // Whether this recorder takes its samples from the capture device: it uses
+  // one (useMicrophone) and the game uses the machine's sound devices.
+  bool RecordsFromMicrophone() const;
+  // Opens the capture device now when this recorder records from one. True
+  // when it is open or none is needed; false, after one log line, when no
+  // capture device opens (a later call tries again).
+  bool OpenMicrophone();
+  bool microphoneOpen() const { return mic_ != nullptr; }
   // A frame went out in the last quarter second.
   bool IsTransmitting() const;
   float level() const { return level_; }  // RMS of the last frame, amplified

@@ -67,6 +67,13 @@ void RoomView::DisableVoiceChatButtons() {
 }
 
 void RoomView::SetMyVoice(bool transmit) {
+  VoiceChatHelper* voice = VoiceChatHelper::current.get();
+  // No microphone: the switch goes back off under the player's finger, with no
+  // waves, and nothing records.
+  if (transmit && voice && !voice->OpenMicrophone()) {
+    transmit = false;
+    if (engine::Toggle* toggle = microToggle.get()) toggle->SetIsOnWithoutNotify(false);
+  }
   if (RecordingWavesView* waves = recordingWavesAnimation.get()) {
     if (transmit) {
       waves->PlayAnimation();
@@ -74,7 +81,7 @@ void RoomView::SetMyVoice(bool transmit) {
       waves->StopAnimation();
     }
   }
-  if (VoiceChatHelper* voice = VoiceChatHelper::current.get()) voice->TransmitMyVoice(transmit);
+  if (voice) voice->TransmitMyVoice(transmit);
   if (turnOffMicroRoutine.IsRunning()) StopCoroutine(turnOffMicroRoutine);
 }
 

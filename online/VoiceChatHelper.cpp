@@ -30,6 +30,11 @@ void VoiceChatHelper::TransmitMyVoice(bool transmit) {
   recorder->transmitEnabled = transmit;
 }
 
+bool VoiceChatHelper::OpenMicrophone() {
+  netrelay::VoiceRecorder* recorder = voiceRecorder.get();
+  return !recorder || recorder->OpenMicrophone();
+}
+
 void VoiceChatHelper::PrepareNewPlayer(PlayerController* player) {
   if (!player) return;
   if (auto* sounds = dynamic_cast<PlayerSounds*>(player->Sounds.component())) sounds->MuteVoice(playersIsMuted);

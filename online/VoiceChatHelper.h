@@ -21,6 +21,9 @@ class VoiceChatHelper : public engine::Component {
   bool playersIsMuted = false;
 
   void TransmitMyVoice(bool transmit);
+  // Opens the recorder's microphone when it records from one; false, after one
+  // log line, when no capture device opens. True when there is none to open.
+  bool OpenMicrophone();
   void PrepareNewPlayer(PlayerController* player);
   void SetMicrophoneSensivity(float sensivity);
   void MuteAll(bool mute) { playersIsMuted = mute; }

@@ -22,7 +22,7 @@ copies below are used. Everything after them is built here:
   Vorlin lock;
 - the rate-us panel (UI/RateUsPanel), the toast banner (UI/ToastBanner);
 - MenuSystems: the menu view, the Agent menu, the faction switch; VorlinMenu;
-  OnlineLauncer; MenuMusic.
+  OnlineLauncer; MenuMusic; ClickSound (every button and toggle clicks).
 
 The main controls log an analytics event of their own on every tap (the
 ANALYTICS table).
@@ -670,6 +670,9 @@ def build():
         {"name": "MenuMusic", "components": [
             {"type": "AudioSource", "playOnAwake": False, "loop": False, "volume": 0.6, "outputGroup": "Music"},
             {"type": "BackgroundMusic", "music": ["menu/theme_a", "menu/theme_b"]}]},
+        {"name": "ClickSound", "components": [
+            {"type": "AudioSource", "clip": "click", "playOnAwake": False, "outputGroup": "UI"},
+            {"type": "ClickSound"}]},
     ]
     return {"objects": objects}
 

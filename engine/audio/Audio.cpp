@@ -48,13 +48,18 @@ class SampleRing {
   std::atomic<size_t> tail_{0};
 };
 
-// Mixed sound kept ahead of the device: enough to ride over a slow frame.
+// Mixed sound kept ahead of the device: at least 50 ms, and more while frames
+// come slower, so that the device is fed until the next frame mixes again.
 constexpr size_t kTargetFill = Audio::kSampleRate / 20;  // 50 ms
+constexpr size_t kMaxAhead = Audio::kSampleRate / 4;
 constexpr size_t kRingSize = Audio::kSampleRate / 2;
 
 struct Device {
   SDL_AudioDeviceID id = 0;
   std::unique_ptr<SampleRing> ring;
+  std::atomic<uint64_t> taken{0};    // samples the device has pulled, silence included
+  std::atomic<uint64_t> starved{0};  // of them, silence played for want of mixed sound
+  double ahead = kTargetFill;        // what to keep ahead now (main thread)
 };
 
 Device& TheDevice() {
@@ -63,6 +68,8 @@ Device& TheDevice() {
 }
 
 std::atomic<bool> gMixWithoutDevice{true};
+std::atomic<bool> gUseSoundDevices{false};
+constexpr int kDeviceBufferSamples = 480;  // 10 ms
 
 std::mutex& MixerMutex() {
   static std::mutex m;
@@ -74,12 +81,14 @@ std::shared_ptr<AudioMixer>& DefaultMixer() {
 }
 
 void SDLCALL Pull(void* user, Uint8* stream, int len) {
-  auto* ring = static_cast<SampleRing*>(user);
+  auto* device = static_cast<Device*>(user);
   auto* out = reinterpret_cast<float*>(stream);
   size_t frames = static_cast<size_t>(len) / sizeof(float);
-  size_t got = ring->Read(out, frames);
+  size_t got = device->ring->Read(out, frames);
   // Underrun: silence rather than stale sound.
   std::memset(out + got, 0, (frames - got) * sizeof(float));
+  if (got < frames) device->starved.fetch_add(frames - got, std::memory_order_relaxed);
+  device->taken.fetch_add(frames, std::memory_order_release);
 }
 
 }  // namespace
@@ -87,30 +96,35 @@ void SDLCALL Pull(void* user, Uint8* stream, int len) {
 bool Audio::OpenDevice() {
   Device& d = TheDevice();
   if (d.id) return true;
+  const char* silent = "; the game goes on without sound";
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    Log::Error(std::string("Sound output unavailable: ") + SDL_GetError());
+    Log::Warning(std::string("No sound device: ") + SDL_GetError() + silent);
     return false;
   }
-  auto ring = std::make_unique<SampleRing>(kRingSize);
+  d.ring = std::make_unique<SampleRing>(kRingSize);
+  d.taken = 0;
+  d.starved = 0;
+  d.ahead = kTargetFill;
   SDL_AudioSpec want{};
   want.freq = kSampleRate;
   want.format = AUDIO_F32SYS;
   want.channels = 1;
-  want.samples = 512;
+  want.samples = kDeviceBufferSamples;
   want.callback = Pull;
-  want.userdata = ring.get();
+  want.userdata = &d;
   SDL_AudioSpec have{};
   // No changes allowed: SDL converts our format to the hardware's.
   SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (id == 0) {
-    Log::Error(std::string("Could not open the sound device: ") + SDL_GetError());
+    Log::Warning("The sound device " + DefaultDeviceName(false) + " cannot open: " + SDL_GetError() + silent);
+    d.ring.reset();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }
-  d.ring = std::move(ring);
   d.id = id;
   SDL_PauseAudioDevice(id, 0);
-  Log::Info("Sound device open (48000 Hz)");
+  Log::Info("Sound device open: " + DefaultDeviceName(false) + ", " + std::to_string(have.freq) + " Hz, " +
+            std::to_string(have.samples) + "-sample buffer");
   return true;
 }
 
@@ -124,6 +138,31 @@ void Audio::CloseDevice() {
 }
 
 bool Audio::deviceOpen() { return TheDevice().id != 0; }
+
+void Audio::SetUseSoundDevices(bool use) { gUseSoundDevices = use; }
+bool Audio::useSoundDevices() { return gUseSoundDevices; }
+
+std::string Audio::DefaultDeviceName(bool capture) {
+  const char* driver = SDL_GetCurrentAudioDriver();
+  std::string name;
+  char* known = nullptr;
+  SDL_AudioSpec spec{};
+  if (SDL_GetDefaultAudioInfo(&known, &spec, capture ? 1 : 0) == 0 && known) {
+    name = known;
+    SDL_free(known);
+  } else if (SDL_GetNumAudioDevices(capture ? 1 : 0) == 1) {
+    // The one device there is (SDL lists nothing it cannot name).
+    if (const char* only = SDL_GetAudioDeviceName(0, capture ? 1 : 0)) name = only;
+  }
+  if (name.empty()) name = capture ? "default capture device" : "default output device";
+  return "\"" + name + "\" (" + (driver ? driver : "no") + " driver)";
+}
+
+uint64_t Audio::OutputPosition() {
+  Device& d = TheDevice();
+  if (!d.id) return 0;
+  return d.taken.load(std::memory_order_acquire) + d.ring->available();
+}
 
 void Audio::SetMixWithoutDevice(bool mix) { gMixWithoutDevice = mix; }
 bool Audio::mixWithoutDevice() { return gMixWithoutDevice; }
@@ -140,6 +179,7 @@ std::shared_ptr<AudioMixer> Audio::defaultMixer() {
 
 void Audio::Reset() {
   CloseDevice();
+  SetUseSoundDevices(false);
   SetDefaultMixer(nullptr);
   SetMixWithoutDevice(true);
   AudioListener::volume = 1;
@@ -151,8 +191,18 @@ void Audio::Reset() {
 size_t Audio::FramesToMix(size_t framesOfThisFrame) {
   Device& d = TheDevice();
   if (!d.id) return framesOfThisFrame;
+  // A quarter more than this frame took, falling back slowly (over some 100
+  // frames) once frames are quick again.
+  double slow = 1.25 * static_cast<double>(framesOfThisFrame);
+  d.ahead = std::clamp(std::max(slow, d.ahead * 0.99), static_cast<double>(kTargetFill), static_cast<double>(kMaxAhead));
+  size_t target = static_cast<size_t>(d.ahead);
   size_t have = d.ring->available();
-  return have >= kTargetFill ? 0 : kTargetFill - have;
+  return have >= target ? 0 : target - have;
+}
+
+size_t Audio::TakeStarvedFrames() {
+  Device& d = TheDevice();
+  return d.id ? static_cast<size_t>(d.starved.exchange(0, std::memory_order_relaxed)) : 0;
 }
 
 void Audio::Submit(const float* samples, size_t frames) {

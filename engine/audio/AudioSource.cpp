@@ -54,6 +54,11 @@ void AudioSource::PushSamples(const float* samples, size_t count) {
   while (stream_.size() > kMaxStream) stream_.pop_front();
 }
 
+void AudioSource::SkipLateStream(size_t count) {
+  if (paused_) return;
+  stream_.erase(stream_.begin(), stream_.begin() + static_cast<std::ptrdiff_t>(std::min(count, stream_.size())));
+}
+
 void AudioSource::OnEnable() {
   if (World* w = World::Current()) w->System<AudioSystem>().Register(this);
   if (playOnAwake && clip) Play();

@@ -49,6 +49,11 @@ class AudioSource : public Component {
   // dropped beyond one second. They play whenever the source is active.
   void PushSamples(const float* samples, size_t count);
   size_t queuedSamples() const { return stream_.size(); }
+  // The device played `count` samples of silence for want of sound in time (a
+  // late frame). Pushed samples are live, so the ones that were due then are
+  // dropped, and a voice does not lag more with every late frame; a clip
+  // plays on from where it was.
+  void SkipLateStream(size_t count);
 
   void OnEnable() override;
   void OnDisable() override;

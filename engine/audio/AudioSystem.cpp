@@ -45,6 +45,11 @@ void AudioSystem::EndFrame() {
   carry_ += static_cast<double>(w->unscaledDeltaTime()) * Audio::kSampleRate;
   size_t wanted = static_cast<size_t>(carry_);
   carry_ -= static_cast<double>(wanted);
+  if (size_t late = Audio::TakeStarvedFrames()) {
+    for (auto& s : sources_) {
+      if (s && s->isActiveAndEnabled() && !AudioListener::pause) s->SkipLateStream(late);
+    }
+  }
   Mix(Audio::FramesToMix(wanted));
 }
 

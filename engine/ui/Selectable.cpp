@@ -131,6 +131,7 @@ void Button::OnPointerClick(PointerEventData&) { Click(); }
 void Button::Click() {
   if (!IsInteractable()) return;
   onClick.Invoke();
+  anyClicked.Invoke();
 }
 
 // ---------------------------------------------------------------- toggle
@@ -169,6 +170,7 @@ void Toggle::Set(bool on, bool notify) {
 void Toggle::OnPointerClick(PointerEventData&) {
   if (!IsInteractable()) return;
   SetIsOn(!isOn_);
+  anyClicked.Invoke();
 }
 
 void ToggleGroup::Register(Toggle* toggle) {

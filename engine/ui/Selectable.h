@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/Component.h"
+#include "engine/Event.h"
 #include "engine/Reflection.h"
 #include "engine/ui/EventData.h"
 #include "engine/ui/UIEvent.h"
@@ -43,6 +44,11 @@ class Selectable : public Component,
   void OnEnable() override;
   void OnDisable() override;
   void LateUpdate() override;
+
+  // Raised after every click a button or a toggle reacts to (a pointer's, or
+  // a button's click from code), once its own handlers have run: one answer
+  // to every click of the game, such as a click sound.
+  static inline Event<> anyClicked;
 
   bool IsInteractable() const;
   void SetInteractable(bool value);

@@ -11,6 +11,7 @@
 #include "core/Player.h"
 #include "engine/Math.h"
 #include "engine/Transform.h"
+#include "engine/audio/Audio.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
@@ -74,6 +75,27 @@ TEST_F(RoomDisplayTest, TheMicrophoneSwitchDrivesTheRecorderAndTheWaves) {
   EXPECT_FLOAT_EQ(waves->mainObject->alpha, 0.f);
   PumpSeconds(0.5f);
   for (auto& circle : waves->circlesToAnimate) EXPECT_EQ(circle->transform()->localScale, engine::Vector3(1, 1, 1));
+}
+
+// In a game with sound devices a machine without a microphone keeps the switch
+// off: the player's tap does not turn MIC green, no waves start, one log line
+// says why, and the next tap tries again.
+TEST_F(RoomDisplayTest, WithoutACaptureDeviceTheMicrophoneSwitchStaysOff) {
+  netrelay::VoiceRecorder* recorder = VoiceChatHelper::current->voiceRecorder.get();
+  engine::Toggle* toggle = view->microToggle.get();
+  engine::Audio::SetUseSoundDevices(true);
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  for (int tap = 1; tap <= 2; ++tap) {
+    toggle->SetIsOn(true);
+    PumpSeconds(0.2f);
+    EXPECT_FALSE(toggle->isOn()) << "tap " << tap;
+    EXPECT_FALSE(recorder->recordingEnabled);
+    EXPECT_FALSE(recorder->transmitEnabled);
+    EXPECT_FALSE(view->recordingWavesAnimation->IsPlaying());
+    EXPECT_EQ(log->Count("No microphone"), tap);
+    EXPECT_TRUE(log->Contains("the microphone stays off", engine::LogLevel::Warning));
+  }
+  unsetenv("SDL_AUDIODRIVER");
 }
 
 TEST_F(RoomDisplayTest, MuteAllMutesThePlayersWhoComeLaterAndTheRowsShowIt) {

@@ -3,6 +3,7 @@
 // (stdout and stderr) written to a file.
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,10 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args,
 // the object dies is ended.
 class ProgramRun {
  public:
-  ProgramRun(const std::string& program, const std::vector<std::string>& args, std::filesystem::path outputFile);
+  // env: "NAME=VALUE" entries set for this program on top of the test's own
+  // environment (a sound driver, a display).
+  ProgramRun(const std::string& program, const std::vector<std::string>& args, std::filesystem::path outputFile,
+             const std::vector<std::string>& env = {});
   ~ProgramRun();
   ProgramRun(const ProgramRun&) = delete;
   ProgramRun& operator=(const ProgramRun&) = delete;
@@ -49,5 +53,10 @@ class ProgramRun {
   int status_ = -1;
   std::filesystem::path output_;
 };
+
+// A relay server process on the loopback address, on a port the OS picks;
+// port is where it listens, 0 when it did not come up within ten seconds.
+std::unique_ptr<ProgramRun> StartRelayServer(const std::string& program, const std::filesystem::path& outputFile,
+                                             int& port);
 
 }  // namespace testing_support
