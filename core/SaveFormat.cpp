@@ -578,9 +578,13 @@ class Reader {
       }
       case od::json_type::number: return NumberValue(v.raw_json_token(), out);
       case od::json_type::string: {
-        // Looked at before the parser unescapes it: a refused string would stop the parse.
+        // Looked at before the parser unescapes it: a refused string would stop
+        // the parse. Such a string is still taken from the text as it stands, so
+        // that the parser goes on checking what follows it.
         std::string_view raw = v.raw_json_token();
         if (raw.find('\\') != std::string_view::npos && HasLoneSurrogate(raw.data() + 1, raw.data() + raw.size())) {
+          od::raw_json_string taken;
+          if (v.get_raw_json_string().get(taken)) return false;
           out = Value::BrokenText();
           return true;
         }

@@ -187,7 +187,8 @@ TEST_F(SaveReaderTest, AMissingRecordTakesItsFirstStartValues) {
 TEST_F(SaveReaderTest, DamageThatIsNoValueStillRefusesTheText) {
   for (const char* json : {R"({"playerData":{"cash":1e}})", R"({"playerOnlineData":{"Nickname":"\ud800)",
                            R"({"playerOnlineData":{"Nickname":"\ud8"}})", R"({"playerOnlineData":{"Nickname":"\q"}})",
-                           R"({"\ud800" 1})", R"({"currentAgent":1e39)"}) {
+                           R"({"\ud800" 1})", R"({"currentAgent":1e39)", R"({"x":"\ud800":1})",
+                           R"({"playerOnlineData":{"Nickname":"\udc00"}}})"}) {
     SCOPED_TRACE(json);
     Data d;
     std::string error;
