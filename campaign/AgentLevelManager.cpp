@@ -3,6 +3,7 @@
 #include "ads/AdsManager.h"
 #include "ads/IPInfo.h"
 #include "ads/SecondaryAdsManager.h"
+#include "core/Gains.h"
 #include "core/Player.h"
 #include "engine/Application.h"
 #include "engine/Log.h"
@@ -21,6 +22,7 @@ void AgentLevelManager::Start() {
   if (!p) return;
   const auto& saved = p->data.agentMissionData;
   if (saved && !saved->empty() && static_cast<int>(saved->size()) == survivalLvlCount) {
+    KeepMissionsOnLevels(*saved, bossMapNames, "Agent");
     UpdateLevelView();
     return;
   }
@@ -39,9 +41,9 @@ void AgentLevelManager::RewardForReset() {
   PlayerData& pd = p->data.playerData;
   pd.SaveAgentMissions = p->LastAvailableAgentMission();
   if (pd.SaveAgentMissions > 0) {
-    int gift = pd.SaveAgentMissions * kResetRewardPerLevel;
+    int gift = Gains::Capped(static_cast<long long>(pd.SaveAgentMissions) * kResetRewardPerLevel);
     if (engine::GameObject* panel = giftPanel.get()) panel->SetActive(true);
-    pd.cash += gift;
+    Gains::AddCapped(pd.cash, gift);
     if (engine::Text* t = reward.get()) t->text = engine::Cat(gift);
   }
   p->SaveAll();
@@ -95,7 +97,7 @@ void AgentLevelManager::StartNextMission() {
   const AgentMissionData* m = NextMission(p->data.agentMissionData, p->LastAvailableAgentMission(), "Agent");
   if (!m) return;
   std::string map = m->mapName;
-  p->data.playerData.cash += 1;
+  Gains::AddCapped(p->data.playerData.cash, 1);
   p->SaveAll();
   sdk::analytics::Analytics::LogEvent(kStartEvent);
   engine::SceneManager::LoadScene(map);

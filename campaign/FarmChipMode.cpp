@@ -5,6 +5,7 @@
 #include "combat/EnemyAIHealth.h"
 #include "combat/PlayerController.h"
 #include "combat/PlayerHealthController.h"
+#include "core/Gains.h"
 #include "core/Player.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
@@ -68,7 +69,7 @@ void FarmChipModeBase::SetLoose() {
   }
   paid_ = true;
   int c = reward;
-  profile->data.playerData.cash += c;
+  Gains::AddCapped(profile->data.playerData.cash, c);
   profile->SaveAll();
   if (GamePlayViewController* screen = GamePlayViewController::Instance.get()) {
     screen->ShowLoose(c);

@@ -6,6 +6,7 @@
 #include "campaign/AgentLevelSetter.h"
 #include "campaign/LevelManagerBase.h"
 #include "campaign/VorlinLevelSetter.h"
+#include "core/Gains.h"
 #include "core/Player.h"
 #include "engine/Application.h"
 #include "engine/Log.h"
@@ -62,7 +63,7 @@ int GamePlayViewController::SettledEnemyCount() const {
 }
 
 void GamePlayViewController::ShowWin(int cash) {
-  doublereward = cash + kCashPerEnemy * SettledEnemyCount();
+  doublereward = Gains::Sum(cash, kCashPerEnemy * SettledEnemyCount());
   SetText(WinCashText, doublereward);
   Show(winPanel, true);
   engine::Log::Info(engine::Cat(">>> Offline win: +", cash, " (the panel shows +", doublereward, ")"));
@@ -91,11 +92,11 @@ void GamePlayViewController::GetDoubleReward() {
       return;
     }
     state->paid = true;
-    p->data.playerData.cash += amount;
+    Gains::AddCapped(p->data.playerData.cash, amount);
     p->SaveAll();
     if (GamePlayViewController* screen = self.get()) {
       Show(screen->DoubleRewardButton, false);
-      SetText(screen->WinCashText, 2 * amount);
+      SetText(screen->WinCashText, Gains::Sum(amount, amount));
     }
   };
   if (IPInfo::CanShowPrimary) {

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/Gains.h"
 #include "core/Player.h"
 #include "engine/Application.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "engine/Reflection.h"
 #include "engine/Text.h"
+#include "engine/World.h"
 #include "engine/ui/Graphic.h"
 
 int LevelManagerBase::GetTotalEnemies(int level) {
@@ -36,7 +38,7 @@ void LevelManagerBase::UpdateLevelView() {
 void LevelManagerBase::StartChipFarm() {
   Player* p = Profile();
   if (!p) return;
-  p->data.playerData.cash += 1;
+  Gains::AddCapped(p->data.playerData.cash, 1);
   engine::SceneManager::LoadScene(kChipFarmScene);
   p->SaveAll();
 }
@@ -59,6 +61,13 @@ const std::string& LevelManagerBase::PickMap(const std::vector<std::string>& nam
   return names[static_cast<size_t>(engine::Random::Range(0, static_cast<int>(names.size())))];
 }
 
+void LevelManagerBase::LogMissionsMoved(const char* faction, int moved, int first, const std::string& firstMap) const {
+  engine::Log::Warning(engine::Cat(">>> ", moved, " ", faction, moved == 1 ? " mission names" : " missions name",
+                                   " a map that is no level of their kind (the first: mission ", first, " on '",
+                                   firstMap, "'); they are played on maps of the campaign's list"));
+  if (Player* p = Profile()) p->SaveAll();
+}
+
 void LevelManagerBase::LogNoMission(const char* faction, int factionLevel, int count) {
   if (count == 0) {
     engine::Log::Warning(engine::Cat(">>> There are no ", faction, " missions: there is no mission to start"));
@@ -67,6 +76,21 @@ void LevelManagerBase::LogNoMission(const char* faction, int factionLevel, int c
   engine::Log::Warning(engine::Cat(">>> Every ", faction, " mission is passed (level ", factionLevel, " of ", count,
                                    "): there is no mission to start"));
 }
+
+namespace {
+// The save keeps as many missions as the longest campaign of the scene has.
+const bool linked = [] {
+  Player::CampaignLength = [] {
+    int most = 0;
+    if (engine::World* world = engine::World::Current()) {
+      for (LevelManagerBase* m : world->FindObjectsOfType<LevelManagerBase>(true))
+        most = std::max(most, m->survivalLvlCount);
+    }
+    return most;
+  };
+  return true;
+}();
+}  // namespace
 
 ENGINE_COMPONENT(LevelManagerBase) {
   FIELD(level);

@@ -13,6 +13,7 @@
 // number of missions: the label shows that count and the start button has no
 // mission to start (it logs and does nothing).
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -57,7 +58,34 @@ class LevelManagerBase : public engine::Component {
   bool CanRebuild(bool needsBossMaps, const std::vector<std::string>& bossMaps) const;
   // A uniformly random entry (the names are checked by CanRebuild).
   static const std::string& PickMap(const std::vector<std::string>& names);
+  // A mission whose map is no level of its kind (a map gone in an update, a
+  // damaged save) is played on a random map of the faction's list for it
+  // (boss maps for a boss mission); logged once, saved when any moved.
+  template <class Mission>
+  void KeepMissionsOnLevels(std::vector<Mission>& list, const std::vector<std::string>& bossMaps,
+                            const char* faction) const;
+  void LogMissionsMoved(const char* faction, int moved, int first, const std::string& firstMap) const;
 };
+
+template <class Mission>
+void LevelManagerBase::KeepMissionsOnLevels(std::vector<Mission>& list, const std::vector<std::string>& bossMaps,
+                                            const char* faction) const {
+  int moved = 0, first = -1;
+  std::string firstMap;
+  for (size_t i = 0; i < list.size(); ++i) {
+    Mission& m = list[i];
+    bool boss = false;
+    if constexpr (requires { m.isBoss; }) boss = m.isBoss;
+    const std::vector<std::string>& maps = boss ? bossMaps : survivalMapNames;
+    if (maps.empty() || std::find(maps.begin(), maps.end(), m.mapName) != maps.end()) continue;
+    if (moved++ == 0) {
+      first = static_cast<int>(i);
+      firstMap = m.mapName;
+    }
+    m.mapName = PickMap(maps);
+  }
+  if (moved > 0) LogMissionsMoved(faction, moved, first, firstMap);
+}
 
 template <class List>
 const typename List::element_type::value_type* LevelManagerBase::NextMission(const List& list, int factionLevel,

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "campaign/GamePlayViewController.h"
+#include "core/Gains.h"
 #include "core/Player.h"
 #include "engine/Log.h"
 #include "engine/Reflection.h"
@@ -110,7 +111,7 @@ void LevelSetterBase::Settle(bool won) {
   settled_ = true;
   settledIndex_ = m.index;
   int cash = won ? m.rewardCash : m.enemyCount;
-  profile->data.playerData.cash += cash;
+  Gains::AddCapped(profile->data.playerData.cash, cash);
   MarkPassed(m.index, won);
   profile->SaveAll();
   GamePlayViewController* screen = GamePlayViewController::Instance.get();

@@ -1,5 +1,6 @@
 #include "campaign/VorlinLevelManager.h"
 
+#include "core/Gains.h"
 #include "core/Player.h"
 #include "engine/Application.h"
 #include "engine/Log.h"
@@ -17,7 +18,10 @@ void VorlinLevelManager::Start() {
   p->data.playerData.SaveVorlinMissions = p->LastAvailableVorlinMission();
   p->SaveAll();
   auto& saved = p->data.vorlinMissionData;
-  if (saved && !saved->empty() && static_cast<int>(saved->size()) == survivalLvlCount) return;
+  if (saved && !saved->empty() && static_cast<int>(saved->size()) == survivalLvlCount) {
+    KeepMissionsOnLevels(*saved, {}, "Vorlin");
+    return;
+  }
   // Checked first: a rebuild that cannot run must not reload the menu for ever.
   if (!CanRebuild(false, {})) return;
   if (saved) saved->clear();
@@ -53,7 +57,7 @@ void VorlinLevelManager::StartSurvivalLevel() {
   const VorlinMissionData* m = NextMission(p->data.vorlinMissionData, p->LastAvailableVorlinMission(), "Vorlin");
   if (!m) return;
   std::string map = m->mapName;
-  p->data.playerData.cash += 1;
+  Gains::AddCapped(p->data.playerData.cash, 1);
   engine::SceneManager::LoadScene(map);
   p->SaveAll();
 }

@@ -7,6 +7,7 @@
 #include "campaign/FarmChipMode.h"
 #include "campaign/VorlinLevelSetter.h"
 #include "combat/EnemyAI.h"
+#include "core/Gains.h"
 #include "core/Player.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
@@ -91,8 +92,9 @@ void EnemyAIHealth::Die() {
   // 5. and 6. The kill pay, saved at once.
   if (Player* p = Player::instance.get()) {
     PlayerData& pd = p->data.playerData;
-    pd.cash += kKillCoins;
-    if (pd.experienceCurrent + 1 < pd.experienceTotal) pd.experienceCurrent += 1;
+    Gains::AddCapped(pd.cash, kKillCoins);
+    // The track stops one short of the total.
+    if (static_cast<long long>(pd.experienceCurrent) + 1 < pd.experienceTotal) Gains::AddCapped(pd.experienceCurrent, 1);
     p->SaveAll();
   } else {
     engine::Log::Error(">>> An enemy died without a profile: the kill pays nothing");
@@ -117,7 +119,7 @@ void EnemyAIHealth::ReportKill() {
       engine::Log::Error(">>> A farm enemy died, but this scene has no farm driver of the faction");
       return;
     }
-    farm->reward += r;
+    Gains::AddCapped(farm->reward, r);
     farm->EnemiesAlive -= 1;
     farm->UpdateUI();
     return;

@@ -4,11 +4,14 @@
 
 namespace Gains {
 
-void AddCapped(int& value, int amount) {
-  long long sum = static_cast<long long>(value) + amount;
-  if (sum > std::numeric_limits<int>::max()) sum = std::numeric_limits<int>::max();
-  if (sum < std::numeric_limits<int>::min()) sum = std::numeric_limits<int>::min();
-  value = static_cast<int>(sum);
+int Capped(long long value) {
+  if (value > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+  if (value < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+  return static_cast<int>(value);
 }
+
+int Sum(int value, int amount) { return Capped(static_cast<long long>(value) + amount); }
+
+void AddCapped(int& value, int amount) { value = Sum(value, amount); }
 
 }  // namespace Gains

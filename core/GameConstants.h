@@ -47,6 +47,7 @@ struct GameConstants {
     static constexpr const char* SuccesVorlinSave = "The Vorlinst has been successfully saved!";
     static constexpr const char* SuccesNicknameChange = "Your name was successfully changed!";
     static constexpr const char* ProgressNotSaved = "Progress could not be saved";
+    static constexpr const char* ProgressSavedAgain = "Progress is saved again";
     static constexpr const char* PurchaseNotSaved = "The purchase could not be saved. Your coins are back.";
     static constexpr const char* LinkCannotOpen = "This link can't be opened here";
   };

@@ -1,15 +1,19 @@
 #include "core/Player.h"
 
+#include <algorithm>
+
 #include "core/AudioService.h"
 #include "core/Gains.h"
 #include "core/GameStateMachine.h"
 #include "core/Services.h"
 #include "core/SaveManager.h"
 #include "core/SaveRecordsIO.h"
+#include "core/SaveRules.h"
 #include "core/SceneLoader.h"
 #include "engine/Application.h"
 #include "engine/Log.h"
 #include "engine/Reflection.h"
+#include "engine/Time.h"
 #include "engine/World.h"
 
 Player::~Player() = default;
@@ -22,6 +26,8 @@ void Player::Awake() {
   }
   instance = this;
   engine::DontDestroyOnLoad(gameObject());
+  int missions = CampaignLength ? CampaignLength() : 0;
+  save_rules::SetCampaignLength(missions > 0 ? static_cast<std::size_t>(missions) : save_rules::kDefaultMissions);
   data = SaveManager::LoadData();
   if (!data.vorlinPassData || data.vorlinPassData->empty()) data.vorlinPassData = vorlinPassData;
   if (!data.agentMissionData || data.agentMissionData->empty()) data.agentMissionData = agentMissionData;
@@ -29,68 +35,133 @@ void Player::Awake() {
   GameOpenCounter();
   engine::Application::SetTargetFrameRate(60);
   data.playerData.experienceTotal = 2000;
+  save_rules::BoundExperience(data.playerData);
   SaveAll();
 }
 
 void Player::OnDestroy() {
-  if (instance.get() == this) SaveManager::Flush();
+  if (instance.get() != this) return;
+  // The game quits: a run of failed saves gets one more try.
+  SaveManager::Flush();
+  if (SaveManager::Writes().lastFailed) {
+    engine::Log::Warning(">>> The last save failed; trying once more before the game ends");
+    SaveAll();
+    SaveManager::Flush();
+  }
 }
 
 SaveTicket Player::SaveAll() { return SaveManager::SaveData(data); }
 
-bool Player::TryToBuy(int priceCash, const Goods& goods) {
+bool Player::TryToBuy(int priceCash, const Goods& goods, std::function<void()> onSaved) {
   if (data.playerData.cash < priceCash) return false;
   data.playerData.cash -= priceCash;
   std::function<void()> takeBack = goods ? goods() : nullptr;
-  pendingPurchases_.push_back({SaveAll(), priceCash, std::move(takeBack)});
+  pendingPurchases_.push_back({SaveAll().Number(), priceCash, std::move(takeBack), std::move(onSaved)});
   return true;
 }
 
 void Player::Update() {
   SettlePurchases();
-  TellOfFailedSaves();
+  RetryFailedSave();
+  WatchSaves();
+  ShowMessages();
 }
 
 void Player::SettlePurchases() {
-  // Writes finish in the order they were made, so purchases settle in order too.
-  while (!pendingPurchases_.empty()) {
-    std::optional<bool> written = pendingPurchases_.front().save.Outcome();
-    if (!written) return;
-    PendingPurchase purchase = std::move(pendingPurchases_.front());
-    pendingPurchases_.erase(pendingPurchases_.begin());
-    if (*written) continue;
-    Gains::AddCapped(data.playerData.cash, purchase.price);
-    if (purchase.takeBack) {
-      try {
-        purchase.takeBack();
-      } catch (const std::exception& e) {
-        engine::Log::Error(std::string("Taking back a purchase failed: ") + e.what());
-      }
-    }
-    engine::Log::Error("The purchase was cancelled: the profile could not be saved");
-    // The player learns of this failure here; the run of failures needs no second toast.
-    Tell(GameConstants::NotifyText::PurchaseNotSaved);
-    SaveAll();  // the next try holds the purchase taken back
+  if (pendingPurchases_.empty()) return;
+  SaveManager::WriteState writes = SaveManager::Writes();
+  // The file holds every purchase made up to the newest save it holds.
+  while (!pendingPurchases_.empty() && pendingPurchases_.front().save <= writes.savedUpTo) {
+    std::function<void()> onSaved = std::move(pendingPurchases_.front().onSaved);
+    pendingPurchases_.pop_front();
+    if (onSaved) onSaved();
   }
+  // A write still to come may hold the rest.
+  if (pendingPurchases_.empty() || writes.busy) return;
+  // Every write that could hold them failed. Those made later may build on an
+  // earlier one (an upgrade of a character just bought), so all go back, the
+  // latest first: each take-back then finds the profile as its purchase left it.
+  std::size_t count = pendingPurchases_.size();
+  while (!pendingPurchases_.empty()) {
+    PendingPurchase purchase = std::move(pendingPurchases_.back());
+    pendingPurchases_.pop_back();
+    Gains::AddCapped(data.playerData.cash, purchase.price);
+    if (!purchase.takeBack) continue;
+    try {
+      purchase.takeBack();
+    } catch (const std::exception& e) {
+      engine::Log::Error(std::string("Taking back a purchase failed: ") + e.what());
+    }
+  }
+  engine::Log::Error(count == 1 ? std::string("The purchase was cancelled: the profile could not be saved")
+                                : "The last " + std::to_string(count) +
+                                      " purchases were cancelled: the profile could not be saved");
+  // The player learns of the failed saves here; their run needs no second message.
+  Unsay(GameConstants::NotifyText::ProgressNotSaved);
+  messages_.push_back(GameConstants::NotifyText::PurchaseNotSaved);
+  toldFailureRun_ = writes.failedRuns;
+  retryAt_ = -1;
+  SaveAll();  // the next try holds the purchases taken back
 }
 
-bool Player::Tell(const char* text) {
-  std::function<ToastState()> shown = ShowToast ? ShowToast(text) : nullptr;
-  if (!shown) return false;
-  toast_ = std::move(shown);
-  toldFailureRun_ = SaveManager::Writes().failedRuns;
+void Player::RetryFailedSave() {
+  constexpr double kFirstWait = 1, kLongestWait = 30;
+  SaveManager::WriteState writes = SaveManager::Writes();
+  if (!writes.lastFailed) {
+    retryAt_ = -1;
+    retryWait_ = 0;
+    return;
+  }
+  if (writes.busy) return;
+  double now = engine::Time::realtimeSinceStartupAsDouble();
+  if (retryAt_ < 0) {
+    retryWait_ = retryWait_ <= 0 ? kFirstWait : std::min(retryWait_ * 2, kLongestWait);
+    retryAt_ = now + retryWait_;
+    return;
+  }
+  if (now < retryAt_) return;
+  retryAt_ = -1;
+  engine::Log::Info(">>> Trying the failed save again");
+  SaveAll();
+}
+
+bool Player::Unsay(const char* message) {
+  auto waiting = std::find(messages_.begin(), messages_.end(), message);
+  if (waiting == messages_.end()) return false;
+  messages_.erase(waiting);
   return true;
 }
 
-void Player::TellOfFailedSaves() {
+void Player::WatchSaves() {
+  // Each message that is still waiting when the saves turn again is taken
+  // back instead: the player keeps hearing how things stand.
+  SaveManager::WriteState writes = SaveManager::Writes();
+  if (writes.lastFailed && writes.failedRuns != toldFailureRun_) {
+    toldFailureRun_ = writes.failedRuns;
+    if (!Unsay(GameConstants::NotifyText::ProgressSavedAgain))
+      messages_.push_back(GameConstants::NotifyText::ProgressNotSaved);
+  }
+  if (!writes.lastFailed && toldFailureRun_ == writes.failedRuns && toldFailureRun_ != toldSavedRun_) {
+    toldSavedRun_ = toldFailureRun_;
+    if (!Unsay(GameConstants::NotifyText::ProgressNotSaved))
+      messages_.push_back(GameConstants::NotifyText::ProgressSavedAgain);
+  }
+}
+
+void Player::ShowMessages() {
   if (toast_) {
     ToastState state = toast_();
     if (state == ToastState::Showing) return;
     toast_ = nullptr;
-    if (state == ToastState::Lost) toldFailureRun_ = 0;  // never seen: tell again while saves still fail
+    if (state == ToastState::Lost) messages_.push_front(showing_);  // never seen: told again
+    showing_ = nullptr;
   }
-  SaveManager::WriteState writes = SaveManager::Writes();
-  if (writes.lastFailed && writes.failedRuns != toldFailureRun_) Tell(GameConstants::NotifyText::ProgressNotSaved);
+  if (messages_.empty() || !ShowToast) return;
+  std::function<ToastState()> shown = ShowToast(messages_.front());
+  if (!shown) return;  // the banner is busy or absent: the message waits
+  toast_ = std::move(shown);
+  showing_ = messages_.front();
+  messages_.pop_front();
 }
 
 namespace {
@@ -122,7 +193,7 @@ void Player::SaveVorlinMission() {
 }
 
 void Player::GameOpenCounter() {
-  data.gameOpenCounter += 1;
+  Gains::AddCapped(data.gameOpenCounter, 1);
   SaveAll();
 }
 

@@ -213,8 +213,8 @@ std::string_view WithoutBlanks(std::string_view token) {
   return token;
 }
 
-// False when the token is no JSON number, or a float beyond single precision,
-// which a save never holds: such a text is refused whole.
+// False when the token is no JSON number. A number beyond single precision is
+// an infinite float, which no field can hold: it costs its field, not the text.
 bool NumberValue(std::string_view token, Value& out) {
   token = WithoutBlanks(token);
   bool whole = false;
@@ -235,14 +235,67 @@ bool NumberValue(std::string_view token, Value& out) {
   }
   // A fraction, an exponent, or a whole number beyond 64 bits, rounded once to
   // the nearest float. Beyond the float range, strtof tells what overflows
-  // (refused) from what underflows (read as 0).
+  // (infinite) from what underflows (read as 0).
   float f = 0;
-  if (std::from_chars(token.data(), end, f).ec != std::errc()) {
-    f = std::strtof(std::string(token).c_str(), nullptr);
-    if (!std::isfinite(f)) return false;
-  }
+  if (std::from_chars(token.data(), end, f).ec != std::errc()) f = std::strtof(std::string(token).c_str(), nullptr);
   out = Value::Float(f);
   return true;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The code unit of a \uXXXX escape at p (p points at the backslash), or -1.
+int EscapedUnit(const char* p, const char* end) {
+  if (end - p < 6 || p[0] != '\\' || p[1] != 'u') return -1;
+  int unit = 0;
+  for (int i = 2; i < 6; ++i) {
+    int d = HexDigit(p[i]);
+    if (d < 0) return -1;
+    unit = unit * 16 + d;
+  }
+  return unit;
+}
+
+// Whether the string whose characters start at p (just after its opening
+// quote) is sound JSON but for a lone surrogate escape: a text the parser
+// refuses that costs only its field. The text's structure was checked by the
+// parser, so the closing quote lies before `end`.
+bool HasLoneSurrogate(const char* p, const char* end) {
+  bool lone = false;
+  while (p < end && *p != '"') {
+    auto c = static_cast<unsigned char>(*p);
+    if (c < 0x20) return false;
+    if (c != '\\') {
+      ++p;
+      continue;
+    }
+    if (end - p < 2) return false;
+    char e = p[1];
+    if (e != 'u') {
+      if (std::string_view("\"\\/bfnrt").find(e) == std::string_view::npos) return false;
+      p += 2;
+      continue;
+    }
+    int unit = EscapedUnit(p, end);
+    if (unit < 0) return false;
+    p += 6;
+    if (unit >= 0xDC00 && unit <= 0xDFFF) {
+      lone = true;  // a low half with no high half before it
+    } else if (unit >= 0xD800 && unit <= 0xDBFF) {
+      int next = EscapedUnit(p, end);
+      if (next >= 0xDC00 && next <= 0xDFFF) {
+        p += 6;
+      } else {
+        lone = true;
+      }
+    }
+  }
+  return p < end && lone;
 }
 
 // A record's member names in file order, gathered once from its Visit list.
@@ -316,7 +369,7 @@ class Reader {
       std::size_t index = kNoMember;
       if (next < names.size() && field.key().unsafe_is_equal(names[next])) {
         index = next;
-      } else {
+      } else if (!BrokenKey(field)) {
         std::string_view key;
         if (field.unescaped_key().get(key)) return false;
         index = FindMember(names, key);
@@ -361,6 +414,7 @@ class Reader {
         return NumberValue(token, ignored);
       }
       case od::json_type::string: {
+        if (HasLoneSurrogate(token.data() + 1, token.data() + token.size())) return true;
         std::string_view s;
         return !doc.get_string().get(s);
       }
@@ -524,6 +578,16 @@ class Reader {
       }
       case od::json_type::number: return NumberValue(v.raw_json_token(), out);
       case od::json_type::string: {
+        // Looked at before the parser unescapes it: a refused string would stop
+        // the parse. Such a string is still taken from the text as it stands, so
+        // that the parser goes on checking what follows it.
+        std::string_view raw = v.raw_json_token();
+        if (raw.find('\\') != std::string_view::npos && HasLoneSurrogate(raw.data() + 1, raw.data() + raw.size())) {
+          od::raw_json_string taken;
+          if (v.get_raw_json_string().get(taken)) return false;
+          out = Value::BrokenText();
+          return true;
+        }
         std::string_view s;
         if (v.get_string().get(s)) return false;
         out = Value::String(s);
@@ -531,6 +595,15 @@ class Reader {
       }
       default: return false;
     }
+  }
+
+  // A member name with a lone surrogate names no field: it is read as a member
+  // nobody knows.
+  static bool BrokenKey(od::field& field) {
+    const char* raw = field.key().raw();
+    const char* end = raw;
+    while (*end != '"') end += *end == '\\' ? 2 : 1;  // the parser found its closing quote
+    return std::find(raw, end, '\\') != end && HasLoneSurrogate(raw, end + 1);
   }
 
   // Checks a value nobody reads, of any depth, without recursion: a list or
@@ -555,7 +628,7 @@ class Reader {
         }
         od::field field;
         std::string_view key;
-        if ((*level.field).get(field) || field.unescaped_key().get(key)) return false;
+        if ((*level.field).get(field) || (!BrokenKey(field) && field.unescaped_key().get(key))) return false;
         child = field.value();
       } else {
         if (level.started) ++level.item;
@@ -653,15 +726,19 @@ bool FromPaddedJson(std::string_view text, Data& out, std::string& error) {
   }
   // A record of the root the text has none of takes its first-start values.
   const std::vector<std::string_view>& names = MemberNames<Data>();
+  bool playerDataMissing = false;
   for (std::size_t i = 0; i < names.size(); ++i) {
     WithMember(d, i, [&](auto& member) {
-      if constexpr (RootRecord<std::decay_t<decltype(member)>>) {
+      using Member = std::decay_t<decltype(member)>;
+      if constexpr (RootRecord<Member>) {
         if (!(seen & (std::uint64_t{1} << i)) || reader.NotARecord(&member)) {
           save_rules::MissingRecord({nullptr, names[i]}, member);
+          playerDataMissing = playerDataMissing || std::is_same_v<Member, PlayerData>;
         }
       }
     });
   }
+  if (playerDataMissing) save_rules::StartersOwedToEmptyRosters(d);
   save_rules::Bound(d);
   lines.Publish();
   out = std::move(d);

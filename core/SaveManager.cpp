@@ -233,11 +233,14 @@ class SaveWriter {
 
   SaveManager::WriteState State() {
     std::lock_guard lock(mutex_);
-    return state_;
+    SaveManager::WriteState state = state_;
+    state.busy = pending_ || writing_;
+    return state;
   }
 
   SaveTicket Enqueue(Data snapshot, std::string path, int key) {
     auto ticket = std::make_shared<SaveTicket::State>();
+    std::uint64_t number = 0;
     {
       std::lock_guard lock(mutex_);
       if (!thread_) thread_ = std::make_unique<std::thread>([this] { Run(); });
@@ -246,10 +249,11 @@ class SaveWriter {
       pending_->snapshot = std::move(snapshot);
       pending_->path = std::move(path);
       pending_->key = key;
+      pending_->number = number = ++saves_;
       pending_->tickets.push_back(ticket);
     }
     wake_.notify_all();
-    return SaveTicket(ticket);
+    return SaveTicket(ticket, number);
   }
 
   void Flush() {
@@ -262,6 +266,7 @@ class SaveWriter {
     Data snapshot;
     std::string path;
     int key = 0;
+    std::uint64_t number = 0;  // of the newest save it holds
     std::vector<std::shared_ptr<SaveTicket::State>> tickets;
   };
 
@@ -273,11 +278,18 @@ class SaveWriter {
       std::unique_ptr<Job> job = std::move(pending_);
       writing_ = true;
       lock.unlock();
-      bool ok = SaveManager::SaveDataNow(job->snapshot, job->path, job->key);
+      bool ok;
+      if (SaveManager::beforeWriteForTests && !SaveManager::beforeWriteForTests()) {
+        engine::Log::Error("The profile could not be saved: the write failed");
+        ok = false;
+      } else {
+        ok = SaveManager::SaveDataNow(job->snapshot, job->path, job->key);
+      }
       if (SaveManager::afterWriteForTests) SaveManager::afterWriteForTests(ok);
       lock.lock();
       if (!ok && !state_.lastFailed) ++state_.failedRuns;
       state_.lastFailed = !ok;
+      if (ok) state_.savedUpTo = job->number;
       lock.unlock();
       for (auto& t : job->tickets) {
         std::lock_guard tl(t->mutex);
@@ -308,6 +320,7 @@ class SaveWriter {
   std::unique_ptr<Job> pending_;
   bool writing_ = false;
   bool stopping_ = false;
+  std::uint64_t saves_ = 0;  // saves made so far
   SaveManager::WriteState state_;
   std::unique_ptr<std::thread> thread_;
 };

@@ -26,12 +26,16 @@ class SaveTicket {
  public:
   struct State;
   SaveTicket() = default;
-  explicit SaveTicket(std::shared_ptr<State> state) : state_(std::move(state)) {}
+  SaveTicket(std::shared_ptr<State> state, std::uint64_t number) : state_(std::move(state)), number_(number) {}
   bool Wait() const;  // true when written
   // Without waiting: empty while the write is pending, then whether it was written.
   std::optional<bool> Outcome() const;
+  // Saves are numbered in the order they were made (from 1): a later save's
+  // copy holds every change made before it.
+  std::uint64_t Number() const { return number_; }
  private:
   std::shared_ptr<State> state_;
+  std::uint64_t number_ = 0;
 };
 
 class SaveManager {
@@ -50,16 +54,23 @@ class SaveManager {
   // Waits until every queued save has been written.
   static void Flush();
 
-  // How the writes go: whether the newest finished write failed, and how many
-  // runs of failed writes there have been (a run ends at a write that succeeds).
+  // How the writes go: whether the newest finished write failed, how many runs
+  // of failed writes there have been (a run ends at a write that succeeds),
+  // the number of the newest save the file holds (0: none of this run), and
+  // whether a save is still waiting for the writer or being written.
   struct WriteState {
     bool lastFailed = false;
     std::uint64_t failedRuns = 0;
+    std::uint64_t savedUpTo = 0;
+    bool busy = false;
   };
   static WriteState Writes();
 
   // Test seam: runs on the writer after each write, with its outcome.
   static inline std::function<void(bool)> afterWriteForTests;
+  // Test seam: runs on the writer before each write; it may hold the write as
+  // long as it likes, and false makes the write fail.
+  static inline std::function<bool()> beforeWriteForTests;
 
   static std::u16string EncryptDecrypt(const std::u16string& text);
   // The same scramble on UTF-8 text; false when the text is not valid UTF-8.

@@ -1,5 +1,6 @@
 #include "core/SaveRules.h"
 
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -78,6 +79,10 @@ bool WholeNumber(const Value& v, std::int64_t& out, bool& tooLarge) {
       out = static_cast<std::int64_t>(v.unsignedInteger);
       return true;
     case Value::Kind::Float:
+      if (std::isinf(v.number)) {
+        tooLarge = true;
+        return false;
+      }
       if (!std::isfinite(v.number) || std::floor(v.number) != v.number) return false;
       // 2^63 is the first double beyond the int64 range.
       if (std::fabs(v.number) >= 9223372036854775808.0) {
@@ -97,7 +102,9 @@ bool TakeWhole(const FieldPath& field, const Value& v, Int& out, std::int64_t lo
   std::int64_t x = 0;
   bool tooLarge = false;
   if (!WholeNumber(v, x, tooLarge)) {
-    if (tooLarge) {
+    if (tooLarge && v.kind == Value::Kind::Float && std::isinf(v.number)) {
+      Report(field, "holds " + v.Text() + "; it keeps its default");
+    } else if (tooLarge) {
       Report(field, "holds " + v.Text() + ", more than the field can hold; it keeps its default");
     } else {
       WrongType(field, v, expected);
@@ -137,6 +144,16 @@ void ClampEach(const char* listName, const char* fieldName, std::vector<Entry>& 
                    " to " + std::to_string(high) + ")" + more + "; it is read as the nearest of these");
 }
 
+template <class List>
+void StarterOwedOnlyToAnEmptyRoster(const char* flagName, const char* faction, bool& flag, const List& roster) {
+  if (!flag || !roster || roster->empty()) return;
+  FieldPath parent{nullptr, "playerData"};
+  FieldPath path{&parent, flagName};
+  Emit(engine::LogLevel::Warning, "Save field " + path.Text() + " is set, but the " + faction +
+                                      " roster owns characters; no starter is granted again");
+  flag = false;
+}
+
 void NotNegative(const char* record, const char* fieldName, int& v) {
   if (v >= 0) return;
   FieldPath parent{nullptr, record ? record : ""};
@@ -170,6 +187,7 @@ std::string Value::Text() const {
     case Kind::Integer: return std::to_string(integer);
     case Kind::Unsigned: return std::to_string(unsignedInteger);
     case Kind::Float: {
+      if (std::isinf(number)) return "a number too large to read";
       char buf[32];
       auto [end, ec] = std::to_chars(buf, buf + sizeof buf, number);
       return ec == std::errc() ? std::string(buf, end) : "a number";
@@ -179,6 +197,7 @@ std::string Value::Text() const {
       std::string s(text.substr(0, kShown));
       return "\"" + s + (text.size() > kShown ? "...\"" : "\"");
     }
+    case Kind::BrokenText: return "a text with a lone surrogate";
     case Kind::Array: return "a list";
     case Kind::Object: return "a record";
   }
@@ -208,6 +227,10 @@ bool Take(const FieldPath& field, const Value& v, float& out) {
     default: WrongType(field, v, "a number"); return false;
   }
   auto f = static_cast<float>(x);
+  if (std::isinf(x)) {
+    Report(field, "holds " + v.Text() + "; it keeps its default");
+    return false;
+  }
   if (!std::isfinite(f)) {
     Report(field, "holds " + v.Text() + ", more than the field can hold; it keeps its default");
     return false;
@@ -226,6 +249,10 @@ bool Take(const FieldPath& field, const Value& v, bool& out) {
 }
 
 bool Take(const FieldPath& field, const Value& v, std::string& out) {
+  if (v.kind == Value::Kind::BrokenText) {
+    Report(field, "holds " + v.Text() + "; it keeps its default");
+    return false;
+  }
   if (v.kind != Value::Kind::String) {
     WrongType(field, v, "a text");
     return false;
@@ -236,8 +263,14 @@ bool Take(const FieldPath& field, const Value& v, std::string& out) {
 
 void WrongShape(const FieldPath& field, const Value& v, const char* expected) { WrongType(field, v, expected); }
 
+namespace {
+std::atomic<std::size_t> campaignLength{kDefaultMissions};
+}  // namespace
+
+void SetCampaignLength(std::size_t missions) { campaignLength = missions; }
+
 std::size_t ListLimit(std::string_view listName) {
-  if (listName == "agentMissionData" || listName == "vorlinMissionData") return kMaxMissions;
+  if (listName == "agentMissionData" || listName == "vorlinMissionData") return 10 * campaignLength;
   return kMaxCatalogueEntries;
 }
 
@@ -263,12 +296,13 @@ void MissingRecord(const FieldPath& field, Boosters& d) {
 
 void Bound(Data& d) {
   if (d.agentMissionData) {
-    ClampEach("agentMissionData", "enemyCount", *d.agentMissionData, &MissionData::enemyCount, 0, kMaxEnemies);
+    ClampEach("agentMissionData", "enemyCount", *d.agentMissionData, &MissionData::enemyCount, kMinEnemies,
+              kMaxEnemies);
     ClampEach("agentMissionData", "rewardCash", *d.agentMissionData, &MissionData::rewardCash, 0,
               std::numeric_limits<int>::max());
   }
   if (d.vorlinMissionData) {
-    ClampEach("vorlinMissionData", "enemyCount", *d.vorlinMissionData, &MissionData::enemyCount, 0,
+    ClampEach("vorlinMissionData", "enemyCount", *d.vorlinMissionData, &MissionData::enemyCount, kMinEnemies,
               kMaxEnemies);
     ClampEach("vorlinMissionData", "rewardCash", *d.vorlinMissionData, &MissionData::rewardCash, 0,
               std::numeric_limits<int>::max());
@@ -281,6 +315,22 @@ void Bound(Data& d) {
   NotNegative("boosters", "speedBooster", d.boosters.speedBooster);
   NotNegative("boosters", "secondlifeBooster", d.boosters.secondlifeBooster);
   NotNegative(nullptr, "gameOpenCounter", d.gameOpenCounter);
+}
+
+void StartersOwedToEmptyRosters(Data& d) {
+  StarterOwedOnlyToAnEmptyRoster("firstInitAgent", "Agent", d.playerData.firstInitAgent, d.AgentData);
+  StarterOwedOnlyToAnEmptyRoster("firstInitVorlin", "Vorlin", d.playerData.firstInitVorlin, d.VorlinData);
+}
+
+void BoundExperience(PlayerData& d) {
+  int most = d.experienceTotal > 0 ? d.experienceTotal - 1 : 0;
+  if (d.experienceCurrent <= most) return;
+  FieldPath parent{nullptr, "playerData"};
+  FieldPath path{&parent, "experienceCurrent"};
+  Report(path, "holds " + std::to_string(d.experienceCurrent) + ", more than the pass track holds (" +
+                   std::to_string(most) + " of " + std::to_string(d.experienceTotal) + "); it is read as " +
+                   std::to_string(most));
+  d.experienceCurrent = most;
 }
 
 }  // namespace save_rules

@@ -5,14 +5,17 @@
 //
 // - a member of the wrong type, or a number the field cannot hold, keeps the
 //   field's default and is logged with its value; a float that holds a whole
-//   number is read as that number (777.0 is 777 coins);
+//   number is read as that number (777.0 is 777 coins); a number beyond single
+//   precision (1e39, forty digits) and a text with a lone surrogate escape are
+//   such values too: they cost their field, never the file;
 // - a member that is missing, or null, keeps the default without a word (null
 //   is how the writer stores NaN and missing texts);
-// - a record of the root that is missing takes its first-start values, so a
-//   profile that lost `playerData` still grants the starter characters;
+// - a record of the root that is missing takes its first-start values; a
+//   starter is owed (its first-start flag set) only to a faction whose roster
+//   is empty, so a profile that lost `playerData` keeps what it owns;
 // - a list keeps at most ListLimit entries (the rest is dropped, and logged);
 // - after reading, Bound clamps what the game can never produce (enemy counts
-//   above 20, negative counts) and logs each field once.
+//   outside 3 to 20, negative counts) and logs each field once.
 
 #include <cstddef>
 #include <cstdint>
@@ -36,7 +39,9 @@ struct FieldPath {
 
 // One JSON value as a reader met it.
 struct Value {
-  enum class Kind { Null, Bool, Integer, Unsigned, Float, String, Array, Object };
+  // A float is infinite when the number is beyond single precision; a broken
+  // text is a string with a lone surrogate escape.
+  enum class Kind { Null, Bool, Integer, Unsigned, Float, String, BrokenText, Array, Object };
   Kind kind = Kind::Null;
   bool boolean = false;
   std::int64_t integer = 0;
@@ -50,6 +55,7 @@ struct Value {
   static Value Unsigned(std::uint64_t u) { return {.kind = Kind::Unsigned, .unsignedInteger = u}; }
   static Value Float(double f) { return {.kind = Kind::Float, .number = f}; }
   static Value String(std::string_view s) { return {.kind = Kind::String, .text = s}; }
+  static Value BrokenText() { return {.kind = Kind::BrokenText}; }
   static Value Array() { return {.kind = Kind::Array}; }
   static Value Object() { return {.kind = Kind::Object}; }
   // The value as the log shows it (long texts are cut).
@@ -79,14 +85,26 @@ void ListTooLong(const FieldPath& field, std::size_t count, std::size_t limit);
 void MissingRecord(const FieldPath& field, PlayerData& d);
 void MissingRecord(const FieldPath& field, PlayerOnlineData& d);
 void MissingRecord(const FieldPath& field, Boosters& d);
+// After a missing `playerData` took its first-start values, once the whole
+// profile is read: a faction whose roster owns characters is owed no starter.
+void StartersOwedToEmptyRosters(Data& d);
 
-// The most enemies a mission of the campaign has.
+// The fewest and the most enemies a mission of the campaign has.
+inline constexpr int kMinEnemies = 3;
 inline constexpr int kMaxEnemies = 20;
-// The missions of each faction's campaign.
-inline constexpr std::size_t kMaxMissions = 5000;
+// The missions of each faction's campaign unless the scene says otherwise.
+inline constexpr std::size_t kDefaultMissions = 5000;
+// The number of missions of the scene's longest campaign (its data sets it),
+// set before the save is read. A mission list keeps up to ten times as many:
+// a list that a later version made shorter is still read whole, so its
+// campaign is rebuilt with the gift for every level reached.
+void SetCampaignLength(std::size_t missions);
 
 // Clamps what the game cannot produce, after the whole profile was read.
 void Bound(Data& d);
+// The pass experience below the track's total (kills stop one short of it);
+// the total is the game's, set after reading.
+void BoundExperience(PlayerData& d);
 
 // While one is alive, the rules' log lines on this thread wait in it instead of
 // reaching the log. A reader that meets a member twice takes back the lines of

@@ -163,8 +163,10 @@ void CharacterShopManager<F>::FirstInit() {
   if (!firstInit) return;
   // Without a starter the flag stays set, so a mended catalogue grants it later.
   if (!InCatalogue(currentIndex, "FirstInit")) return;
+  // A nickname the save holds is the player's; only an empty one is drawn.
   if constexpr (F::kDrawsNickname) {
-    p->data.playerOnlineData.Nickname = "PLAYER" + std::to_string(engine::Random::Range(1000, 9999));
+    PlayerOnlineData& online = p->data.playerOnlineData;
+    if (online.IsNicknameEmpty()) online.Nickname = "PLAYER" + std::to_string(engine::Random::Range(1000, 9999));
   }
   auto& roster = EnsureList(F::Roster(p->data));
   roster->push_back(GetCharacter(currentIndex));
@@ -421,32 +423,33 @@ void CharacterUpgradeView<F>::Upgrade() {
   ShowCase* showcase = playershowcase.get();
   auto raise = [this, showcase] {
     float damage = showcase->Damage, health = showcase->Health;
-    int price = UpgradePrice;
+    int price = UpgradePrice, level = showcase->Level;
     showcase->Damage = CharacterUpgrade::Raise(showcase->Damage);
     showcase->Health = CharacterUpgrade::Raise(showcase->Health);
-    showcase->Level = showcase->Level + 1;
+    MenuCommon::AddCapped(showcase->Level, 1);
     int newPrice = CharacterUpgrade::NextPrice(UpgradePrice);
     UpgradePrice = newPrice;
     showcase->SaveChanges(RosterId(), newPrice);
     // Taken back as the differences, so two upgrades undo in any order.
     float addedDamage = showcase->Damage - damage, addedHealth = showcase->Health - health;
-    int addedPrice = newPrice - price;
+    int addedPrice = newPrice - price, addedLevel = showcase->Level - level;
     engine::Ref<CharacterUpgradeView<F>> self = this;
     engine::Ref<ShowCase> model = showcase;
-    return [self, model, id = RosterId(), name = showcase->playerName, addedDamage, addedHealth, addedPrice] {
+    return [self, model, id = RosterId(), name = showcase->playerName, addedDamage, addedHealth, addedPrice,
+            addedLevel] {
       Player* owner = Player::instance.get();
       auto* list = owner ? F::Roster(owner->data).get() : nullptr;
       if (list && id >= 0 && id < static_cast<int>(list->size()) && (*list)[static_cast<size_t>(id)].name == name) {
         auto& entry = (*list)[static_cast<size_t>(id)];
         entry.Damage -= addedDamage;
         entry.Health -= addedHealth;
-        entry.Level -= 1;
+        entry.Level -= addedLevel;
         entry.UpgradePrice -= addedPrice;
       }
       if (ShowCase* s = model.get()) {
         s->Damage -= addedDamage;
         s->Health -= addedHealth;
-        s->Level -= 1;
+        s->Level -= addedLevel;
       }
       if (CharacterUpgradeView<F>* view = self.get()) {
         view->UpgradePrice -= addedPrice;

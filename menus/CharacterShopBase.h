@@ -86,7 +86,7 @@ struct AgentFaction {
   static constexpr const char* kName = "Agent";
   static constexpr const char* kFirstInitLine = "FIRST INIT FROM AGENT PANEL!";
   // Only the Agent shop grants a GrantedFree character without payment, and
-  // only its first run draws the nickname.
+  // only its first run draws a nickname (for a profile that has none).
   static constexpr bool kHonoursGrantedFree = true;
   static constexpr bool kDrawsNickname = true;
   static SharedList<AgentData>& Roster(Data& d) { return d.AgentData; }

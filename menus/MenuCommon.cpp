@@ -11,13 +11,14 @@ Player* Profile(const char* who) {
   return p;
 }
 
-bool TryToBuy(Player& player, int price, const char* what, const std::function<std::function<void()>()>& goods) {
+bool TryToBuy(Player& player, int price, const char* what, const std::function<std::function<void()>()>& goods,
+              std::function<void()> onSaved) {
   if (price < 0) {
     engine::Log::Error(std::string(">>> ") + what + ": the price " + std::to_string(price) +
                        " is negative; nothing is bought");
     return false;
   }
-  return player.TryToBuy(price, goods);
+  return player.TryToBuy(price, goods, std::move(onSaved));
 }
 
 nlohmann::json LoadData(const std::string& path, const char* owner) {

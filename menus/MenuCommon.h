@@ -23,8 +23,10 @@ using Gains::AddCapped;
 
 // Player.TryToBuy for a price that comes from data: a negative price is
 // refused with an error line (it would otherwise pay the player). The goods
-// reach the file in the same write as the payment.
-bool TryToBuy(Player& player, int price, const char* what, const std::function<std::function<void()>()>& goods);
+// reach the file in the same write as the payment; `onSaved` runs once the
+// file holds the purchase.
+bool TryToBuy(Player& player, int price, const char* what, const std::function<std::function<void()>()>& goods,
+              std::function<void()> onSaved = nullptr);
 
 // A data document by resource path; null (with an error line naming the owner)
 // when the path is empty, unsafe, missing or not JSON.

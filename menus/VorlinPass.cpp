@@ -180,11 +180,12 @@ void VorlinPassView::BuyAccess() {
       }
     };
   };
-  if (MenuCommon::TryToBuy(*p, price, "BuyAccess", access)) {
+  // The sale is logged once the file holds it: a purchase taken back was no sale.
+  auto logSale = [] { sdk::analytics::Analytics::LogEvent(kBoughtEvent); };
+  if (MenuCommon::TryToBuy(*p, price, "BuyAccess", access, logSale)) {
     CheckAccess();
     UpdateBank();
     p->SaveAll();
-    sdk::analytics::Analytics::LogEvent(kBoughtEvent);
     return;
   }
   CheckAccess();

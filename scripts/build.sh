@@ -24,8 +24,9 @@ case "${1:-}" in
   tsan)
     configure build-tsan "-fsanitize=thread -fno-omit-frame-pointer"
     # The tests with threads of their own: save writer, word-list loader,
-    # analytics worker, HTTP, the embedded relay server, the job queue.
-    cmake --build build-tsan -j "$(nproc)" --target core_tests sdk_tests netrelay_tests engine_tests
+    # analytics worker, HTTP, the embedded relay server, the job queue, and
+    # the shops' purchases against a held save writer.
+    cmake --build build-tsan -j "$(nproc)" --target core_tests sdk_tests netrelay_tests engine_tests menus_tests
     ;;
   *)
     echo "usage: $0 [asan|tsan]" >&2

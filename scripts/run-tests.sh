@@ -12,7 +12,16 @@ jobs="$(nproc)"
 supp="$PWD/tests/sanitizers"
 
 ./scripts/build.sh
-ctest --test-dir build --output-on-failure -j "$jobs"
+# The tests' temporary folders go to a folder of this run, which is empty
+# again afterwards: every test removes what it made.
+tmp="$(mktemp -d)"
+TMPDIR="$tmp" ctest --test-dir build --output-on-failure -j "$jobs"
+if [ -n "$(ls -A "$tmp")" ]; then
+  echo "The tests left these in the temporary folder:" >&2
+  ls -A "$tmp" >&2
+  exit 1
+fi
+rmdir "$tmp"
 
 ./scripts/build.sh asan
 asan=(env ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:strict_init_order=1"
@@ -30,6 +39,6 @@ if ! "${asan[@]}" ctest --test-dir build-asan --output-on-failure -j "$jobs"; th
 fi
 
 ./scripts/build.sh tsan
-threaded='^(SaveFileTest|SaveReaderTest|StartupTest|MainThreadQueueTest|CensorshipServiceTest|ChatWordFilter|ToxicityTest|HttpServiceTest|HttpClientTest|SdkServicesTest|NetworkTest|WorkersTest|ClusterTest|RoutineTest)\.'
+threaded='^(SaveFileTest|SaveReaderTest|SaveWriterRaceTest|PurchaseLedgerTest|StartupTest|MainThreadQueueTest|CensorshipServiceTest|ChatWordFilter|ToxicityTest|HttpServiceTest|HttpClientTest|SdkServicesTest|NetworkTest|WorkersTest|ClusterTest|RoutineTest)\.'
 TSAN_OPTIONS="suppressions=$supp/tsan.supp:halt_on_error=1:second_deadlock_stack=1" \
   ctest --test-dir build-tsan --output-on-failure -j "$jobs" -R "$threaded"

@@ -30,14 +30,14 @@ class LevelManagerTest : public CampaignWorld {
   // overrides the component's fields.
   static std::string AgentMenu(const std::string& fields = "") {
     return R"({"name": "Menu", "components": [{"type": "AgentLevelManager", "level": "Menu/Level",
-      "survivalMapNames": ["MapA", "MapB"], "bossMapNames": ["BossMap"], "giftPanel": "Menu/Gift",
+      "survivalMapNames": ["TestLevel", "TestBoss"], "bossMapNames": ["BossMap"], "giftPanel": "Menu/Gift",
       "reward": "Menu/Gift/Amount")" + fields + R"(}], "children": [
       {"name": "Level", "components": [{"type": "Text", "text": "?"}]},
       {"name": "Gift", "active": false, "children": [{"name": "Amount", "components": [{"type": "Text"}]}]}]})";
   }
   static std::string VorlinMenu(const std::string& fields = "") {
     return R"({"name": "VorlinMenu", "components": [{"type": "VorlinLevelManager", "level": "VorlinMenu/Level",
-      "survivalMapNames": ["MapA", "MapB"])" + fields + R"(}], "children": [
+      "survivalMapNames": ["TestLevel", "TestBoss"])" + fields + R"(}], "children": [
       {"name": "Level", "components": [{"type": "Text", "text": "?"}]}]})";
   }
   AgentLevelManager* StartAgentMenu(const std::string& fields = "") {
@@ -115,7 +115,7 @@ TEST_F(LevelManagerTest, AFirstStartBuildsFiveThousandAgentMissionsWithoutAGift)
       ordinaryMaps.insert(m.mapName);
     }
   }
-  EXPECT_EQ(ordinaryMaps, (std::set<std::string>{"MapA", "MapB"}));  // one draw per mission
+  EXPECT_EQ(ordinaryMaps, (std::set<std::string>{"TestLevel", "TestBoss"}));  // one draw per mission
 
   EXPECT_FALSE(Shown("Gift"));
   EXPECT_EQ(Cash(), 0);
@@ -307,6 +307,59 @@ TEST_F(LevelManagerTest, EveryOtherStartPaysOneCoinAndLoadsItsScene) {
     EXPECT_EQ(Saved().playerData.cash, 10 + c.coins);
     EXPECT_EQ(log->Contains("Analytics event: START OFFLINE LEVEL"), c.event);
   }
+}
+
+TEST_F(LevelManagerTest, AMissionOnAMapThatIsNoLevelIsPlayedOnAMapOfItsFaction) {
+  ASSERT_TRUE(world->LoadSceneImmediate("Main"));
+  auto agent = Passed(4, 1);
+  agent[1].mapName = "Map_Removed";  // gone in an update
+  agent[2].mapName = "Main";         // a scene, but not a level
+  agent[3] = {"TestLevel", 3, 10, 650, false, true, true};  // a boss mission on an ordinary map
+  AgentMissions(agent);
+  VorlinMissions({{"Chip_farming", 0, 3, 30, false, false}});
+  const std::string maps = R"(, "survivalMapNames": ["TestLevel"], "bossMapNames": ["TestBoss"])";
+  Spawn("[" + AgentMenu(maps + R"(, "survivalLvlCount": 4)") + "," +
+        VorlinMenu(R"(, "survivalMapNames": ["TestLevel"], "survivalLvlCount": 1)") + "]");
+  world->StepFrames(1);
+  std::vector<std::string> agentMaps, savedMaps;
+  Data onDisk = Saved();
+  for (const auto& m : *profile->data.agentMissionData) agentMaps.push_back(m.mapName);
+  for (const auto& m : *onDisk.agentMissionData) savedMaps.push_back(m.mapName);
+  EXPECT_EQ(agentMaps, (std::vector<std::string>{"TestLevel", "TestLevel", "TestLevel", "TestBoss"}));
+  EXPECT_EQ(savedMaps, agentMaps);
+  EXPECT_EQ(profile->data.vorlinMissionData->front().mapName, "TestLevel");
+  EXPECT_TRUE(log->Contains(">>> 3 Agent missions name a map that is no level of their kind (the first: mission 1 "
+                            "on 'Map_Removed'); they are played on maps of the campaign's list",
+                            LogLevel::Warning));
+  EXPECT_EQ(ErrorLines(), 0);  // nothing is rebuilt
+
+  world->FindObjectOfType<AgentLevelManager>()->StartSurvivalLevel();  // no ad network: at once
+  world->StepFrames(1);
+  EXPECT_EQ(world->activeScene().name, "TestLevel");
+}
+
+TEST_F(LevelManagerTest, ASavedCampaignAsLongAsTheScenesIsKeptWhole) {
+  // The campaign length is the scene's: a save read at the start keeps as many
+  // missions as the scene's campaign has, so a longer campaign is not rebuilt.
+  Data saved = SaveManager::DeepCopy(profile->data);
+  saved.agentMissionData->clear();
+  for (int i = 0; i < 6000; ++i) saved.agentMissionData->push_back({"TestLevel", i, 3, 30, i < 5500, false, false});
+  saved.playerData.cash = 77;
+  Destroy(profile->gameObject());
+  world->StepFrames(1);
+  ASSERT_FALSE(Player::instance);
+  ASSERT_TRUE(SaveManager::SaveData(saved).Wait());
+  log->Clear();
+  Spawn(R"([{"name": "Player", "components": [{"type": "Player"}]},)" + AgentMenu(R"(, "survivalLvlCount": 6000)") +
+        "]");
+  profile = Player::instance.get();
+  ASSERT_TRUE(profile);
+  world->StepFrames(1);
+  EXPECT_EQ(profile->data.agentMissionData->size(), 6000u);
+  EXPECT_EQ(TextOf("Menu/Level"), "5500");
+  EXPECT_EQ(ErrorLines(), 0);
+  EXPECT_EQ(Cash(), 77);
+  EXPECT_FALSE(log->Contains("more than the game makes"));
 }
 
 TEST_F(LevelManagerTest, AfterTheLastMissionThereIsNothingToStart) {

@@ -1,6 +1,10 @@
 #include "tests/core/SaveDomReader.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <map>
+#include <type_traits>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -14,6 +18,125 @@ namespace {
 // Floats are parsed as single precision, so every value reads back exactly.
 using SaveJson = nlohmann::basic_json<std::map, std::vector, std::string, bool, std::int64_t, std::uint64_t, float>;
 
+// The tree parser refuses two things the rules take as one damaged value each:
+// a text with a lone surrogate escape and a number beyond single precision.
+// Before parsing they become texts carrying a marker (a private-use character
+// the text holds in no form), which ToValue turns back into what the rules see.
+std::string marker;  // the marker of the text being read, as UTF-8
+
+std::string Utf8(char32_t cp) {
+  std::string out;
+  out += static_cast<char>(0xE0 | (cp >> 12));
+  out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+  out += static_cast<char>(0x80 | (cp & 0x3F));
+  return out;
+}
+
+std::string Hex4(unsigned v) {
+  static const char* digits = "0123456789abcdef";
+  std::string out;
+  for (int shift = 12; shift >= 0; shift -= 4) out += digits[(v >> shift) & 15];
+  return out;
+}
+
+int Unit(const std::string& t, size_t at) {
+  if (at + 6 > t.size() || t[at] != '\\' || t[at + 1] != 'u') return -1;
+  char* end = nullptr;
+  std::string hex = t.substr(at + 2, 4);
+  long v = std::strtol(hex.c_str(), &end, 16);
+  return end == hex.c_str() + 4 && hex.find_first_of("+- ") == std::string::npos ? static_cast<int>(v) : -1;
+}
+
+bool IsJsonNumber(const std::string& t) {
+  size_t i = 0, n = t.size();
+  auto digits = [&] {
+    size_t from = i;
+    while (i < n && std::isdigit(static_cast<unsigned char>(t[i]))) ++i;
+    return i > from;
+  };
+  if (i < n && t[i] == '-') ++i;
+  if (i < n && t[i] == '0') {
+    ++i;
+  } else if (!digits()) {
+    return false;
+  }
+  if (i < n && t[i] == '.' && (++i, !digits())) return false;
+  if (i < n && (t[i] == 'e' || t[i] == 'E')) {
+    ++i;
+    if (i < n && (t[i] == '+' || t[i] == '-')) ++i;
+    if (!digits()) return false;
+  }
+  return i == n;
+}
+
+// The text with its damaged values marked; `marker` is chosen for it.
+std::string MarkDamagedValues(const std::string& text) {
+  std::string lower = text;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  char32_t cp = 0xE000;
+  while (text.find(Utf8(cp)) != std::string::npos || lower.find("\\u" + Hex4(cp)) != std::string::npos) ++cp;
+  marker = Utf8(cp);
+  const std::string escapedMarker = "\\u" + Hex4(cp);
+
+  std::string out;
+  std::vector<char> open;  // '{' or '['
+  bool valueNext = true;   // a value may stand here (not a member name)
+  size_t i = 0;
+  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) out.append(text, 0, i = 3);
+  while (i < text.size() && text[i] != '\0') {
+    char c = text[i];
+    if (c == '"') {
+      out += c;
+      for (++i; i < text.size() && text[i] != '"' && text[i] != '\0'; ++i) {
+        if (text[i] != '\\') {
+          out += text[i];
+          continue;
+        }
+        int unit = Unit(text, i);
+        if (unit < 0) {  // another escape: copied as it stands
+          out += text[i];
+          if (i + 1 < text.size()) out += text[++i];
+          continue;
+        }
+        int next = Unit(text, i + 6);
+        if (unit >= 0xD800 && unit <= 0xDBFF && next >= 0xDC00 && next <= 0xDFFF) {
+          out.append(text, i, 12);
+          i += 11;
+        } else if (unit >= 0xD800 && unit <= 0xDFFF) {
+          out += escapedMarker;
+          i += 5;
+        } else {
+          out.append(text, i, 6);
+          i += 5;
+        }
+      }
+      if (i < text.size() && text[i] == '"') out += text[i++];
+      valueNext = false;
+      continue;
+    }
+    if (c == '-' || std::isdigit(static_cast<unsigned char>(c))) {
+      size_t end = text.find_first_not_of("+-.0123456789eE", i);
+      std::string token = text.substr(i, end == std::string::npos ? std::string::npos : end - i);
+      if (valueNext && IsJsonNumber(token) && std::isinf(std::strtof(token.c_str(), nullptr))) {
+        out += "\"" + escapedMarker + (token[0] == '-' ? "-" : "+") + "\"";
+      } else {
+        out += token;
+      }
+      i += token.size();
+      valueNext = false;
+      continue;
+    }
+    if (c == '{' || c == '[') open.push_back(c);
+    if ((c == '}' || c == ']') && !open.empty()) open.pop_back();
+    if (c == ':' || c == '[' || (c == ',' && !open.empty() && open.back() == '[')) valueNext = true;
+    if (c == '{' || (c == ',' && !open.empty() && open.back() == '{')) valueNext = false;
+    out += c;
+    ++i;
+  }
+  out.append(text, i, std::string::npos);
+  return out;
+}
+
 save_rules::Value ToValue(const SaveJson& j) {
   using save_rules::Value;
   switch (j.type()) {
@@ -21,7 +144,13 @@ save_rules::Value ToValue(const SaveJson& j) {
     case SaveJson::value_t::number_integer: return Value::Integer(j.get<std::int64_t>());
     case SaveJson::value_t::number_unsigned: return Value::Unsigned(j.get<std::uint64_t>());
     case SaveJson::value_t::number_float: return Value::Float(j.get<float>());
-    case SaveJson::value_t::string: return Value::String(j.get_ref<const std::string&>());
+    case SaveJson::value_t::string: {
+      const std::string& s = j.get_ref<const std::string&>();
+      if (s == marker + "+") return Value::Float(HUGE_VAL);
+      if (s == marker + "-") return Value::Float(-HUGE_VAL);
+      if (s.find(marker) != std::string::npos) return Value::BrokenText();
+      return Value::String(s);
+    }
     case SaveJson::value_t::array: return Value::Array();
     case SaveJson::value_t::object: return Value::Object();
     default: return Value::Null();
@@ -33,6 +162,7 @@ save_rules::Value ToValue(const SaveJson& j) {
 struct Reader {
   const SaveJson& obj;
   const save_rules::FieldPath* path = nullptr;
+  bool playerDataMissing = false;
 
   const SaveJson* Find(const char* k) const {
     auto it = obj.find(k);
@@ -81,6 +211,7 @@ struct Reader {
     }
     if (j) save_rules::WrongShape(field, ToValue(*j), "a record");
     save_rules::MissingRecord(field, record);
+    playerDataMissing = playerDataMissing || std::is_same_v<R, PlayerData>;
   }
   template <class T>
   void operator()(const char* k, SharedList<T>& list) {
@@ -120,7 +251,7 @@ struct Reader {
 }  // namespace
 
 bool FromJson(const std::string& text, Data& out, std::string& error) {
-  SaveJson j = SaveJson::parse(text, nullptr, false);
+  SaveJson j = SaveJson::parse(MarkDamagedValues(text), nullptr, false);
   if (j.is_discarded()) {
     error = "not valid JSON";
     return false;
@@ -132,6 +263,7 @@ bool FromJson(const std::string& text, Data& out, std::string& error) {
   Data d;
   Reader r{j};
   Visit(r, d);
+  if (r.playerDataMissing) save_rules::StartersOwedToEmptyRosters(d);
   save_rules::Bound(d);
   out = std::move(d);
   return true;

@@ -199,7 +199,7 @@ std::vector<std::string> SampleTexts() {
       "{\"AgentData\":" + List("{\"name\":\"Scout\"}", 100, ",tru") + "}",
       "{\"vorlinPassData\":" + List("{\"isClaimed\":true}", 101) + "}",
       "{\"playerOnlineData\":{\"visitedSocialMedia\":" + List("1", 100, ",300,\"x\"") + "}}",
-      "{\"vorlinMissionData\":" + List("{}", 5002) + "}",
+      "{\"vorlinMissionData\":" + List("{}", 50002) + "}",
   };
   return texts;
 }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "core/BaseInput.h"
@@ -15,6 +17,7 @@
 #include "core/HttpService.h"
 #include "core/MainThreadQueue.h"
 #include "core/Player.h"
+#include "core/SaveFormat.h"
 #include "engine/Clock.h"
 #include "engine/audio/AudioMixer.h"
 #include "engine/Settings.h"
@@ -106,12 +109,16 @@ TEST_F(StartupTest, ServicesWaitForALateOnlineServicesAnswer) {
 TEST_F(StartupTest, AnExistingFileKeepsItsListsAndTheTotalIsResetTo2000) {
   Data saved = Data::FirstStart();
   saved.playerData.experienceTotal = 7;
+  saved.playerData.experienceCurrent = 5000;  // more than the track of 2000 holds
   saved.agentMissionData->push_back({"Map_Own", 0, 3, 30, true, false, false});
   saved.agentMissionData->push_back({"Map_Own", 1, 3, 31, false, false, false});
   saved.gameOpenCounter = 4;
   ASSERT_TRUE(SaveManager::SaveData(saved).Wait());
   Boot();
   EXPECT_EQ(Player::instance->data.playerData.experienceTotal, 2000);
+  EXPECT_EQ(Player::instance->data.playerData.experienceCurrent, 1999);  // where the kills stop it
+  EXPECT_TRUE(log->Contains("Save field playerData.experienceCurrent holds 5000, more than the pass track holds",
+                            LogLevel::Error));
   EXPECT_EQ(Player::instance->data.agentMissionData->size(), 2u);
   EXPECT_EQ(Player::instance->data.gameOpenCounter, 5);
 }
@@ -240,7 +247,7 @@ TEST_F(StartupTest, APurchaseIsOneWriteAndAFailedWriteTakesItBack) {
   EXPECT_TRUE(p.TryToBuy(0));  // a free purchase still saves
 }
 
-TEST_F(StartupTest, FailedSavesAreShownOncePerRunOfFailures) {
+TEST_F(StartupTest, FailedSavesAreShownOncePerRunOfFailuresAndSoIsTheirEnd) {
   Boot();
   Player& p = *Player::instance;
   std::vector<std::string> toasts;
@@ -273,10 +280,97 @@ TEST_F(StartupTest, FailedSavesAreShownOncePerRunOfFailures) {
   state = Player::ToastState::Seen;
   save(true);
   EXPECT_EQ(toasts.size(), 2u);
-  save(false);  // the run ends; the next failure starts another
+  save(false);  // the run ends, and the player hears of it; the next failure starts another
+  EXPECT_EQ(toasts.back(), GameConstants::NotifyText::ProgressSavedAgain);
   save(true);
-  EXPECT_EQ(toasts.size(), 3u);
+  EXPECT_EQ(toasts.size(), 4u);
+  EXPECT_EQ(toasts.back(), GameConstants::NotifyText::ProgressNotSaved);
+  // A failure that ends before its message could show is not told at all.
+  bannerFree = false;
   save(false);
+  save(true);
+  save(false);
+  bannerFree = true;
+  world->StepFrames(2);
+  EXPECT_EQ(toasts.size(), 5u);  // only the end of the run told before
+  EXPECT_EQ(toasts.back(), GameConstants::NotifyText::ProgressSavedAgain);
+}
+
+// The data folder refuses new files: read-only for a player, and for root
+// (who writes anyway) the save's temporary file is a folder already.
+void WritableDataFolder(const std::filesystem::path& dir, bool writable) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (writable) {
+    fs::remove(dir / "save.data.tmp", ec);
+    fs::permissions(dir, fs::perms::owner_all, ec);
+  } else {
+    fs::create_directory(dir / "save.data.tmp", ec);
+    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec, ec);
+  }
+}
+
+TEST_F(StartupTest, FailedSavesAreTriedAgainUntilOneSucceedsAndOnceMoreAtQuit) {
+  Boot();
+  Player& p = *Player::instance;
+  SaveManager::Flush();
+  std::vector<std::string> toasts;
+  ToastHook hook;
+  Player::ShowToast = [&](const std::string& text) -> std::function<Player::ToastState()> {
+    toasts.push_back(text);
+    return [] { return Player::ToastState::Seen; };
+  };
+  // The coins in the file (read without a world, after the quit, too).
+  const std::string path = SavePath();
+  auto onDisk = [&] {
+    SaveManager::Flush();
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes(std::istreambuf_iterator<char>(in), {}), text;
+    Data d;
+    std::string error;
+    if (!SaveManager::EncryptDecryptUtf8(bytes, text, SaveManager::key()) || !save_format::FromJson(text, d, error))
+      return -1;
+    return d.playerData.cash;
+  };
+
+  // Coins earned while the folder refuses every write (a promo code, say).
+  WritableDataFolder(dataDir, false);
+  p.data.playerData.cash += 500;
+  p.SaveAll();
+  SaveManager::Flush();
+  // Each frame waits for the writer, so the tries land in the frames that made them.
+  auto frames = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      world->StepFrames(1);
+      SaveManager::Flush();
+    }
+  };
+  frames(150);  // tried again after 1 s: still refused
+  EXPECT_TRUE(log->Contains(">>> Trying the failed save again"));
+  EXPECT_TRUE(SaveManager::Writes().lastFailed);
+  EXPECT_EQ(toasts, std::vector<std::string>{GameConstants::NotifyText::ProgressNotSaved});
+
+  // The folder takes files again: the next try, without any new save, writes them.
+  WritableDataFolder(dataDir, true);
+  EXPECT_TRUE(world->StepUntil(
+      [] {
+        SaveManager::Flush();
+        return !SaveManager::Writes().lastFailed;
+      },
+      60 * 10));
+  EXPECT_EQ(onDisk(), 500);
+  world->StepFrames(1);
+  EXPECT_EQ(toasts.back(), GameConstants::NotifyText::ProgressSavedAgain);
+
+  // Earned while refused, then the game quits before any try: the quit saves it.
+  WritableDataFolder(dataDir, false);
+  p.data.playerData.cash += 200;  // a link gift
+  p.SaveAll();
+  SaveManager::Flush();
+  world->StepFrames(1);
+  WritableDataFolder(dataDir, true);
+  world.reset();
+  EXPECT_EQ(onDisk(), 700);
 }
 
 TEST_F(StartupTest, FactionLevel) {

@@ -10,74 +10,19 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/SaveFormat.h"
 #include "core/SaveManager.h"
 #include "engine/Resources.h"
 #include "menus/AgentShop.h"
 #include "menus/VorlinShop.h"
 #include "tests/menus/MenuWorld.h"
+#include "tests/menus/Workshops.h"
 
 using nlohmann::json;
+using workshops::Character;
+using workshops::Workshop;
 
 namespace {
-
-json Character(const std::string& name, int price, bool grantedFree = false) {
-  return {{"name", name},        {"visualName", name + " X"}, {"priceCash", price}, {"GrantedFree", grantedFree},
-          {"UpgradePrice", 100}, {"Damage", 25},              {"Health", 15},       {"Level", 1}};
-}
-
-// A shop manager with its shop panel (one card per catalogue entry), a roster
-// panel with one row and one showcase per entry, and the upgrade panel.
-json Workshop(const std::string& root, bool agent, const std::vector<json>& catalogue) {
-  auto p = [&](const std::string& path) { return root + "/" + path; };
-  json cards = json::array(), rows = json::array(), items = json::array(), ownItems = json::array(),
-       showcases = json::array(), showcaseRefs = json::array();
-  for (const json& c : catalogue) {
-    std::string n = c["name"];
-    cards.push_back({{"name", n}});
-    items.push_back({{"card", p("Shop/" + n)}, {"name", n}});
-    rows.push_back({{"name", n},
-                    {"components", {{{"type", "Button"}, {"interactable", false}}}},
-                    {"children", {{{"name", "Locked"}}, {{"name", "Open"}, {"active", false}},
-                                  {{"name", "Level"}, {"components", {{{"type", "Text"}, {"text", "?"}}}}}}}});
-    ownItems.push_back({{"name", n}, {"close", p("Roster/" + n + "/Locked")}, {"open", p("Roster/" + n + "/Open")},
-                        {"button", p("Roster/" + n)}, {"levelText", p("Roster/" + n + "/Level")}});
-    showcases.push_back({{"name", n},
-                         {"active", false},
-                         {"components", {{{"type", agent ? "AgentShowCase" : "VorlinShowCase"}, {"playerName", n}}}}});
-    showcaseRefs.push_back(p("Stage/" + n));
-  }
-  auto label = [](const char* name) { return json{{"name", name}, {"components", {{{"type", "Text"}}}}}; };
-  std::string f = agent ? "agent" : "vorlin";
-  json manager = {{"type", agent ? "AgentsShopManager" : "VorlinShopManager"},
-                  {"characters", catalogue},
-                  {f + "ShopView", p("Shop")}};
-  json upgrade = {{"type", agent ? "AgentUpgradeView" : "VorlinUpgradeView"},
-                  {f + "name", p("Upgrade/Name")},
-                  {"price", p("Upgrade/Price")},
-                  {"damage", p("Upgrade/Damage")},
-                  {"health", p("Upgrade/Health")},
-                  {"currentLevel", p("Upgrade/Level")},
-                  {"mainpage", p("Main")},
-                  {"panelUpgrade", p("Upgrade")},
-                  {"panelInventory", p("Roster")}};
-  json roster = {{"type", agent ? "AgentsInventoryView" : "VorlinInventoryView"},
-                 {"ShopItems", ownItems},
-                 {agent ? "Agents" : "Vorlinsts", showcaseRefs},
-                 {f + "UpgradeView", root},
-                 {"panelUpgrade", p("Upgrade")},
-                 {"panelInventory", p("Roster")}};
-  return {{"name", root},
-          {"components", {manager, upgrade}},
-          {"children",
-           {{{"name", "Main"}, {"active", false}},
-            {{"name", "Shop"}, {"components", {{{"type", agent ? "AgentShopView" : "VorlinShopView"}, {"ShopItems", items}}}},
-             {"children", cards}},
-            {{"name", "Roster"}, {"active", false}, {"components", {roster}}, {"children", rows}},
-            {{"name", "Upgrade"},
-             {"active", false},
-             {"children", {label("Name"), label("Price"), label("Damage"), label("Health"), label("Level")}}},
-            {{"name", "Stage"}, {"children", showcases}}}}};
-}
 
 class CharacterShopTest : public MenuWorld {
  protected:
@@ -157,6 +102,30 @@ TEST_F(CharacterShopTest, VorlinFirstRunKeepsTheNicknameAndFlagOfTheAgents) {
   EXPECT_TRUE(data().playerData.firstInitAgent);
   EXPECT_EQ(data().playerOnlineData.Nickname, "Kestrel");
   EXPECT_EQ(ErrorCount("FIRST INIT FROM VORLIN PANEL!"), 1);
+}
+
+TEST_F(CharacterShopTest, AProfileThatLostItsPlayerDataGetsNoSecondStarter) {
+  // As the save reader hands it over: the Agent roster and its selection, the
+  // nickname of the intact online record; no Vorlin owned yet.
+  Data read;
+  std::string error;
+  ASSERT_TRUE(save_format::FromJson(R"({"currentAgent":1,"playerOnlineData":{"Nickname":"Kestrel"},)"
+                                    R"("AgentData":[{"name":"Scout","isBuy":true},{"name":"Striker","isBuy":true}]})",
+                                    read, error));
+  data() = read;
+  agentShop->FirstInit();
+  vorlinShop->FirstInit();
+  EXPECT_EQ(Names(data().AgentData), (std::vector<std::string>{"Scout", "Striker"}));
+  EXPECT_EQ(data().currentAgent, 1);
+  EXPECT_EQ(Names(data().VorlinData), std::vector<std::string>{"Drone"});  // the Vorlin starter was still owed
+  EXPECT_EQ(data().playerOnlineData.Nickname, "Kestrel");
+
+  // A first run on an empty roster keeps a nickname the save holds.
+  data().AgentData->clear();
+  data().playerData.firstInitAgent = true;
+  agentShop->FirstInit();
+  EXPECT_EQ(Names(data().AgentData), std::vector<std::string>{"Scout"});
+  EXPECT_EQ(data().playerOnlineData.Nickname, "Kestrel");
 }
 
 TEST_F(CharacterShopTest, FirstRunWithoutTheStarterInTheCatalogueWaitsForIt) {

@@ -131,32 +131,42 @@ TEST_F(MenuViewTest, SavesThatFailShowTheirToastOnceAndAgainWhenItWasCutShort) {
   SpawnMenu();
   Settle();
   auto* toast = Get<NotificationView>("Canvas/Toast");
+  SaveManager::diskFullForTests = true;  // the disk stays full until said otherwise
   auto failedSave = [&] {
-    SaveManager::diskFullForTests = true;
     profile->SaveAll();
     SaveManager::Flush();
-    SaveManager::diskFullForTests = false;
     world->StepFrames(1);
   };
   failedSave();
   EXPECT_TRUE(toast->IsShowing);
   EXPECT_EQ(TextAt("Canvas/Toast/Message"), "Progress could not be saved");
-  ASSERT_TRUE(world->StepUntil([&] { return !toast->IsShowing; }, 400));
+  ASSERT_TRUE(world->StepUntil([&] { return !toast->IsShowing; }, 400));  // the tries meanwhile fail too
   failedSave();  // the same run of failures: seen once is enough
   EXPECT_FALSE(toast->IsShowing);
 
+  // Room on the disk again: the next try saves, and the player hears of it.
+  SaveManager::diskFullForTests = false;
+  ASSERT_TRUE(world->StepUntil(
+      [&] {
+        SaveManager::Flush();  // each try lands in the frame that made it
+        return toast->IsShowing;
+      },
+      60 * 35));
+  EXPECT_EQ(TextAt("Canvas/Toast/Message"), "Progress is saved again");
+  EXPECT_FALSE(SaveManager::Writes().lastFailed);
+  ASSERT_TRUE(world->StepUntil([&] { return !toast->IsShowing; }, 400));
+
   // A new run whose toast is cut short (the banner switched off) is told again.
-  profile->SaveAll();
-  SaveManager::Flush();
-  world->StepFrames(1);
+  SaveManager::diskFullForTests = true;
   failedSave();
   ASSERT_TRUE(toast->IsShowing);
   toast->gameObject()->SetActive(false);
   world->StepFrames(1);
   toast->gameObject()->SetActive(true);
-  failedSave();
+  world->StepFrames(1);
   EXPECT_TRUE(toast->IsShowing);
   EXPECT_EQ(TextAt("Canvas/Toast/Message"), "Progress could not be saved");
+  SaveManager::diskFullForTests = false;
 }
 
 TEST_F(MenuViewTest, AnOnlineEntryThatNeedsANicknameOpensThePopupInstead) {

@@ -200,6 +200,8 @@ TEST_F(SeasonPassTest, PremiumAccessWithTooFewAndEnoughCoins) {
   EXPECT_TRUE(data().playerData.premiumPassAccess);
   EXPECT_TRUE(Shown("Pass/Content"));
   EXPECT_FALSE(Shown("Pass/Price"));
+  SaveManager::Flush();
+  world->StepFrames(1);  // the sale is logged once the file holds it
   EXPECT_EQ(Events("Success Pass access"), 1);
 
   // Bought once: another tap charges nothing.
@@ -221,6 +223,7 @@ TEST_F(SeasonPassTest, PremiumAccessWhoseWriteFailsIsTakenBack) {
   EXPECT_FALSE(data().playerData.premiumPassAccess);
   EXPECT_FALSE(Shown("Pass/Content"));
   EXPECT_TRUE(Shown("Pass/Price"));
+  EXPECT_EQ(Events("Success Pass access"), 0);  // no sale
 }
 
 TEST_F(SeasonPassTest, TheTrackWaitsForThePassServices) {

@@ -272,7 +272,11 @@ TEST_F(RelayTest, APausedQueueHoldsEverythingAndLosesNothing) {
   for (int i = 0; i < 30; ++i) EXPECT_EQ(calls[static_cast<size_t>(i)].x, i);
   EXPECT_TRUE(b.notices->InOrder({"RoomProperties", "PlayerEntered 3"}));
   ASSERT_NE(b->CurrentRoom()->Property("round"), nullptr);
-  EXPECT_EQ(copy->GetComponent<NetworkTransformSync>()->targetPosition().x, 3.f);
+  // The state travels unreliably, newest wins: the one the queue held is
+  // there at once, and should the transport have dropped it on a loaded
+  // machine, the same state comes again within a second.
+  auto* sync = copy->GetComponent<NetworkTransformSync>();
+  EXPECT_TRUE(PumpUntil([&] { return sync->targetPosition().x == 3.f; }, 90)) << sync->targetPosition().x;
 }
 
 TEST_F(RelayTest, ALateJoinerGetsTheRoomsCreationsAfterItsJoinNotice) {

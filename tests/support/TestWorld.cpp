@@ -45,8 +45,11 @@ void TestWorld::TearDown() {
   engine::Clock::Reset();
   engine::Resources::SetAssetsRoot(previousAssets_);
   engine::Log::ClearSinks();
+  // The test's folder, and the process's folder under the system's temporary
+  // one once no other test of the process is left in it.
   std::error_code ec;
   fs::remove_all(dataDir.parent_path(), ec);
+  fs::remove(dataDir.parent_path().parent_path(), ec);
 }
 
 std::vector<engine::GameObject*> TestWorld::Spawn(const std::string& jsonArray) {
