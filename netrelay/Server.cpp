@@ -26,8 +26,10 @@ constexpr int kDirectoryTimeoutMs = 2000;
 // Handshakes are counted and given their short time this often.
 constexpr uint64_t kHandshakeWatchMs = 100;
 // The longest a worker of its own sleeps with nothing to do: the transport
-// still resends and pings on its own timers.
+// still resends and pings its peers on its own timers; without peers it has
+// nothing to keep up.
 constexpr int kLongestIdleWaitMs = 50;
+constexpr int kLongestWaitWithoutPeersMs = 250;
 
 // The worker whose host is being serviced in this thread (for the transport's
 // datagram hook, which knows only the host).
@@ -326,7 +328,8 @@ void Worker::HandleMail() {
 int Worker::IdleWaitMs() {
   std::lock_guard lock(mutex);
   uint64_t now = Now();
-  uint64_t until = now + kLongestIdleWaitMs;
+  bool peers = host && (host->connectedPeers > 0 || handshakesUnderWay);
+  uint64_t until = now + (peers ? kLongestIdleWaitMs : kLongestWaitWithoutPeersMs);
   if (!waitingToSend.empty()) until = std::min(until, nextSendAtMs);
   if (dir.statsVersion() != sentStatsVersion) until = std::min(until, nextListsAt);
   if (!expiring.empty() || !awaitingHello.empty()) until = std::min(until, now + kHandshakeWatchMs);
@@ -353,6 +356,7 @@ bool Worker::AdmitDatagram() {
     return false;
   }
   ++underWay;
+  handshakesUnderWay = true;
   return true;
 }
 
@@ -360,11 +364,15 @@ void Worker::WatchHandshakes() {
   uint64_t now = Now();
   if (now < nextHandshakeWatchMs) return;
   nextHandshakeWatchMs = now + kHandshakeWatchMs;
+  // Nothing to look for when no request came in since the last look found none.
+  if (!handshakesUnderWay) return;
   handshakes.clear();
+  handshakesUnderWay = false;
   auto ms = static_cast<enet_uint32>(limits().handshakeTimeoutMs);
   for (ENetPeer* p = host->peers; p < host->peers + host->peerCount; ++p) {
     if (p->state != ENET_PEER_STATE_ACKNOWLEDGING_CONNECT) continue;
     ++handshakes[p->address.host];
+    handshakesUnderWay = true;
     // Until it is acknowledged, its confirmation is resent for this long at most.
     if (p->timeoutMaximum != ms) enet_peer_timeout(p, 0, ms, ms);
   }

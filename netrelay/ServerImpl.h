@@ -142,6 +142,7 @@ struct Worker : Mailbox {
   std::unordered_map<uint32_t, int> handshakes;
   uint64_t ignoredHandshakes = 0;  // connection requests over an address's share, not yet logged
   uint64_t nextHandshakeWatchMs = 0;
+  bool handshakesUnderWay = false;  // requests came in, or the last watch found handshakes
   // The directory's answers, handled in this worker's next pass (a wake-up
   // event ends its wait for the network).
   std::mutex mailMutex;
