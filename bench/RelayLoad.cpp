@@ -214,12 +214,7 @@ struct LoadThread {
             p->joined = true;
             p->viewId = kFirstCreatedViewId;
           } else {
-            MessageWriter hello(Msg::Hello);
-            hello.Str("1");
-            hello.Str("P" + std::to_string(p->index));
-            hello.Str("");
-            hello.Bool(false);
-            p->Send(hello.Finish());
+            p->Send(HelloMessage("1", "P" + std::to_string(p->index), "", false).Finish());
           }
         } else if (e.type == ENET_EVENT_TYPE_DISCONNECT) {
           p->connected = false;

@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -299,6 +300,35 @@ BENCHMARK(BM_RelayAtScale)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
+// netrelay-server as it starts without options (a worker a core, the 2 ms
+// tick, every limit at its default, players from households of 16 behind
+// their own addresses), for 10000 players: entering at the server's port as
+// the game does (entry:0), or at every worker's port as behind a balancer
+// (entry:1). The bare forwarder's rows are the baseline.
+void BM_RelayOnDefaults(benchmark::State& state) {
+  engine::Log::ClearSinks();
+  auto settings = RoomsOf20(static_cast<int>(state.range(0)) / 20);
+  settings.setUpSeconds = 60;
+  relay_load::LoadResult r;
+  const int workers = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMaxWorkers);
+  for (auto _ : state) {
+    ServerOptions o;
+    o.workers = workers;
+    o.sendTickMs = 2;
+    ServedRelay relay(o);
+    settings.ports = state.range(1) ? relay.server.workerPorts() : std::vector<int>{relay.server.port()};
+    r = relay_load::RunLoad(settings);
+  }
+  Report(state, r);
+  state.counters["workers"] = workers;
+}
+BENCHMARK(BM_RelayOnDefaults)
+    ->ArgsProduct({{10000}, {0, 1}})
+    ->ArgNames({"players", "entry"})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
 // Three nodes of a cluster on the loopback, sharing a Redis directory that
 // the benchmark starts itself (redis-server on a free port, gone at the end),
 // each node with a third of the workers; rooms come in at all three.
@@ -348,7 +378,7 @@ BENCHMARK(BM_ClusterOfThree)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
-BENCHMARK(BM_BareForwarder)->Arg(25)->Arg(50)->Arg(100)->Arg(150)->Arg(200)->ArgNames({"rooms"})->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareForwarder)->Arg(25)->Arg(50)->Arg(100)->Arg(150)->Arg(200)->Arg(500)->ArgNames({"rooms"})->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

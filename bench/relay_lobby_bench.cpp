@@ -17,15 +17,6 @@ namespace {
 
 using namespace netrelay;
 
-std::vector<uint8_t> Hello(const std::string& nickname) {
-  MessageWriter m(Msg::Hello);
-  m.Str("1");
-  m.Str(nickname);
-  m.Str("");
-  m.Bool(false);
-  return m.Finish();
-}
-
 // A server whose lobby "big" holds `rooms` rooms, each with `propertyBytes` of
 // properties (a few of them shown in the lobby), and a client to ask it.
 struct BigLobby {
@@ -64,7 +55,7 @@ struct BigLobby {
   }
   uint32_t Client(const std::string& nickname) {
     uint32_t c = server.AddLocalClientForTesting();
-    Send(c, Hello(nickname));
+    Send(c, HelloMessage("1", nickname, "", false).Finish());
     return c;
   }
   void Send(uint32_t client, const std::vector<uint8_t>& m) {

@@ -67,14 +67,7 @@ void DecodeAsClient(const uint8_t* body, size_t size) {
   TryRead<LobbyStatistics>(body, size);
 }
 
-std::vector<uint8_t> Hello(const std::string& nickname) {
-  MessageWriter m(Msg::Hello);
-  m.Str("1");
-  m.Str(nickname);
-  m.Str("");
-  m.Bool(true);
-  return m.Finish();
-}
+std::vector<uint8_t> Hello(const std::string& nickname) { return HelloMessage("1", nickname, "", true).Finish(); }
 
 }  // namespace
 

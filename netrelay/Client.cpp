@@ -563,11 +563,7 @@ void Client::Pump() {
     switch (e.type) {
       case ENET_EVENT_TYPE_CONNECT: {
         transportUp_ = true;
-        MessageWriter m(Msg::Hello);
-        m.Str(settings.appVersion);
-        m.Str(nickname_);
-        m.Str(settings.userId);
-        m.Bool(settings.enableLobbyStatistics);
+        MessageWriter m = HelloMessage(settings.appVersion, nickname_, settings.userId, settings.enableLobbyStatistics);
         Send(m);
         break;
       }

@@ -67,6 +67,16 @@ std::vector<uint8_t>& MessageWriter::Finish() {
   return buffer();
 }
 
+MessageWriter HelloMessage(const std::string& appVersion, const std::string& nickname, const std::string& userId,
+                           bool wantStats) {
+  MessageWriter m(Msg::Hello);
+  m.Str(appVersion);
+  m.Str(nickname);
+  m.Str(userId);
+  m.Bool(wantStats);
+  return m;
+}
+
 bool ParseHeader(const uint8_t* data, size_t size, ParsedMessage& out, std::string& error) {
   if (size < kHeaderSize) {
     error = "message of " + std::to_string(size) + " bytes is shorter than its header";

@@ -116,6 +116,11 @@ struct ParsedMessage {
 };
 bool ParseHeader(const uint8_t* data, size_t size, ParsedMessage& out, std::string& error);
 
+// The greeting a client opens every connection with (an empty user id: the
+// server gives one).
+MessageWriter HelloMessage(const std::string& appVersion, const std::string& nickname, const std::string& userId,
+                           bool wantStats);
+
 // ---------------------------------------------------------------- records
 
 struct PlayerWire {

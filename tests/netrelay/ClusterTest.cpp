@@ -284,12 +284,7 @@ TEST_F(ClusterTest, NodesGoOnThroughTheDirectorysOutagesAndRegisterAgain) {
     RawPeer& r = *raws.back();
     r.Connect(node->port());
     ASSERT_TRUE(Await([&] { return r.connected; }));
-    MessageWriter hello(Msg::Hello);
-    hello.Str("1");
-    hello.Str("Probe");
-    hello.Str("");
-    hello.Bool(false);
-    r.Send(hello.Finish());
+    r.Send(HelloMessage("1", "Probe", "", false).Finish());
     probes.push_back(Probe{&r, 0, {}});
   }
   auto epoch = std::chrono::steady_clock::now();

@@ -383,18 +383,24 @@ void ManyRoomsFromOneClient(ServerLimits& l) {
   l.messageBurst = 100000;
 }
 
-void ALobbyFullOfRoomsStillListsThem(HostileClientTest& t) {
+// Rooms in the lobby "crowded", each showing 220 bytes in its room list, made
+// by one client (on a server that lets one client make that many).
+void CrowdedLobby(HostileClientTest& t, int rooms) {
   RawPeer& maker = t.NewRaw("MAKER");
   RoomOptions o = t.DefaultRoom();
   o.emptyRoomTtlMs = 300000;
   o.customRoomProperties["banner"] = Value(std::string(220, 'x'));
   o.customRoomPropertiesForLobby.push_back("banner");
-  const int rooms = static_cast<int>(kMaxRoomsInList) + 20;
   for (int i = 0; i < rooms; ++i) {
     maker.Send(HostileClientTest::Create("r" + std::to_string(i), o, "crowded"));
     maker.Send(HostileClientTest::Leave());
   }
   ASSERT_TRUE(t.PumpUntil([&] { return t.server->RoomCount() == static_cast<size_t>(rooms) + 1; }, 2000));
+}
+
+void ALobbyFullOfRoomsStillListsThem(HostileClientTest& t) {
+  CrowdedLobby(t, static_cast<int>(kMaxRoomsInList) + 20);
+  ASSERT_FALSE(t.HasFatalFailure());
   TestClient watcher = t.NewClient("WATCHER");
   ASSERT_TRUE(watcher->JoinLobby("crowded"));
   ASSERT_TRUE(t.PumpUntil([&] { return watcher.notices->Has("RoomList " + std::to_string(kMaxRoomsInList)); }));
@@ -405,16 +411,8 @@ void ALobbyFullOfRoomsStillListsThem(HostileClientTest& t) {
 // A client that asks for a lobby's long room list as often as its message
 // budget lets it: the answers count in its byte budget.
 void LobbyAnswerFlood(HostileClientTest& t) {
-  RawPeer& maker = t.NewRaw("MAKER");
-  RoomOptions o = t.DefaultRoom();
-  o.emptyRoomTtlMs = 300000;
-  o.customRoomProperties["banner"] = Value(std::string(220, 'x'));
-  o.customRoomPropertiesForLobby.push_back("banner");
-  for (int i = 0; i < static_cast<int>(kMaxRoomsInList); ++i) {
-    maker.Send(HostileClientTest::Create("r" + std::to_string(i), o, "crowded"));
-    maker.Send(HostileClientTest::Leave());
-  }
-  ASSERT_TRUE(t.PumpUntil([&] { return t.server->RoomCount() == kMaxRoomsInList + 1; }, 2000));
+  CrowdedLobby(t, static_cast<int>(kMaxRoomsInList));
+  ASSERT_FALSE(t.HasFatalFailure());
   RawPeer& mallory = t.NewRaw("MALLORY");
   MessageWriter join(Msg::JoinLobby);
   join.Str("crowded");

@@ -62,12 +62,7 @@ Taken FillRooms(const Shape& shape, bool withData) {
   const size_t heapBefore = HeapInUse();
   for (int room = 0; room < 200; ++room) {
     uint32_t client = server.AddLocalClientForTesting();
-    send(client, Message(Msg::Hello, [&](MessageWriter& m) {
-           m.Str("1");
-           m.Str("P" + std::to_string(room));
-           m.Str("");
-           m.Bool(false);
-         }));
+    send(client, HelloMessage("1", "P" + std::to_string(room), "", false).Finish());
     RoomOptions options;
     options.maxPlayers = 20;
     options.emptyRoomTtlMs = 300000;

@@ -129,12 +129,7 @@ RawPeer& NetTest::NewRaw(const std::string& nickname, const std::string& appVers
   RawPeer& r = *raws.back();
   EXPECT_TRUE(r.Connect(server->port()));
   EXPECT_TRUE(PumpUntil([&] { return r.connected; }));
-  netrelay::MessageWriter hello(netrelay::Msg::Hello);
-  hello.Str(appVersion);
-  hello.Str(nickname);
-  hello.Str("");
-  hello.Bool(false);
-  r.Send(hello.Finish());
+  r.Send(netrelay::HelloMessage(appVersion, nickname, "", false).Finish());
   return r;
 }
 
