@@ -92,10 +92,12 @@ constexpr const char* kFreshScript =
     "end "
     "return out";
 
-// A room made (KEYS[1]: the lobby's recent set) or closed (the gone set), at Redis's time.
+// A room made (KEYS[1]: the lobby's recent set) or closed (the gone set), at
+// Redis's time; entries of the last minute are kept.
 constexpr const char* kStampScript =
-    "local t = redis.call('TIME') "
-    "redis.call('ZADD', KEYS[1], tonumber(t[1]) * 1000 + math.floor(tonumber(t[2]) / 1000), ARGV[1]) "
+    "local t = redis.call('TIME') local now = tonumber(t[1]) * 1000 + math.floor(tonumber(t[2]) / 1000) "
+    "redis.call('ZREMRANGEBYSCORE', KEYS[1], '-inf', now - 60000) "
+    "redis.call('ZADD', KEYS[1], now, ARGV[1]) "
     "return 1";
 
 // A name this node held is free again (unless another holds it by now).
