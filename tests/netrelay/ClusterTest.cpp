@@ -49,13 +49,16 @@ class ClusterTest : public NetTest {
     NetTest::TearDown();
     fs::remove_all(dir);
   }
-  Server& StartNode(int maxClientsPerAddress = ServerLimits{}.maxClientsPerAddress) {
+  // Every test client comes from 127.0.0.1: a test that needs more of them
+  // at once than one address may have gives that address the room.
+  Server& StartNode(int clientsFromOneAddress = ServerLimits{}.maxClientsPerAddress) {
     ServerOptions o;
     o.host = "127.0.0.1";
     o.port = 0;
     o.directory = directory;
     o.limits.listIntervalMs = 200;
-    o.limits.maxClientsPerAddress = maxClientsPerAddress;
+    o.limits.maxClientsPerAddress = clientsFromOneAddress;
+    o.limits.maxHandshakesPerAddress = std::max(o.limits.maxHandshakesPerAddress, clientsFromOneAddress);
     nodes.push_back(std::make_unique<Server>());
     EXPECT_TRUE(nodes.back()->Start(o));
     return *nodes.back();
