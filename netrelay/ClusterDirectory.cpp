@@ -622,8 +622,10 @@ void ClusterDirectory::PlaceRoom(DirectoryRoom room, int worker, const ServerLim
         p.place = PlaceOn(node->second, room.name);
       }
     }
-    reply.Post([done = std::move(done), p] { done(p); });
+    // Published before its maker hears of it: a random join at another node
+    // that comes after the maker is in finds the room.
     if (p.outcome == Placement::Outcome::Here) PushNewRoom(room);
+    reply.Post([done = std::move(done), p] { done(p); });
   });
 }
 
